@@ -1,0 +1,30 @@
+#pragma once
+// What every valuation receives: the market date, the holiday calendars by name and the
+// calibration settings. Callers build it and pass it by reference; nothing stores it.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <date/date.h>
+
+#include "core/calibration_config.hpp"
+#include "dates/holiday_calendar.hpp"
+
+struct EvaluationContext {
+    EvaluationContext(date::year_month_day market_date_, const CalibrationConfig& config)
+        : market_date(market_date_), calibration_config(config) {}
+
+    // A copy of the calendar stored under exactly `name`; std::runtime_error when absent.
+    Calendar::HolidayCalendar get_calendar(const std::string& name) const;
+    // The calendar stored under `name`, without a copy, for internal valuations.
+    const Calendar::HolidayCalendar& calendar_ref(const std::string& name) const;
+    std::vector<Calendar::HolidayCalendar> get_calendars(const std::vector<std::string>& names) const;
+    CalibrationConfig get_calibration_config() const { return calibration_config; }
+    // Merge: replaces the calendars under the given keys, inserts new keys, removes nothing.
+    void set_calendars(const std::map<std::string, Calendar::HolidayCalendar>& new_calendars);
+
+    date::year_month_day market_date;
+    std::map<std::string, Calendar::HolidayCalendar> calendars;
+    CalibrationConfig calibration_config;
+};

@@ -1,0 +1,118 @@
+#include "curves/nss_bond_curve.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "curves/nss_calibration.hpp"
+#include "instruments/bill.hpp"
+#include "instruments/bond.hpp"
+
+namespace YieldCurves {
+
+NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
+                           const YieldCurveModels::NielsonSiegelSvenssonModel& model_,
+                           Calendar::DayCountMethod dcm_,
+                           std::vector<LinearInstruments::DebtInstrument*> instruments_,
+                           DiscountingType discounting_type_)
+    : name(std::move(name_)),
+      curve_date(curve_date_),
+      model(model_),
+      dcm(dcm_),
+      discounting_type(discounting_type_),
+      instruments(std::move(instruments_)) {}
+
+namespace {
+constexpr const char* kPastDate = "Cannot compute spot rate for a date in the past";
+constexpr const char* kUnsupportedInstrument = "Unsupported instrument type";
+constexpr const char* kCalibrationFailed = "Calibration failed!";
+constexpr const char* kZeroFaceValuePrefix = "Cannot calibrate to instrument ";
+constexpr const char* kZeroFaceValueSuffix = ": its face value is zero";
+constexpr const char* kTooManyQuotesPrefix = "Cannot set ";
+constexpr const char* kTooManyQuotesMiddle = " quotes on a curve of ";
+constexpr const char* kTooManyQuotesSuffix = " instruments";
+constexpr const char* kEmptyEntryPrefix = "Cannot set quote ";
+constexpr const char* kEmptyEntrySuffix = ": the curve has no instrument at that position";
+}  // namespace
+
+void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
+    if (calibrated) {
+        return;
+    }
+    EvaluationContext curve_ctx = ctx;
+    curve_ctx.market_date = curve_date;
+
+    std::vector<double> prices;
+    std::vector<std::vector<CashFlow>> flows;
+    std::vector<double> face_values;
+    prices.reserve(instruments.size());
+    flows.reserve(instruments.size());
+    face_values.reserve(instruments.size());
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+        LinearInstruments::DebtInstrument* instrument = instruments[i];
+        if (auto* bill = dynamic_cast<LinearInstruments::Bill*>(instrument)) {
+            prices.push_back(bill->price(curve_ctx));
+        } else if (auto* bond = dynamic_cast<LinearInstruments::Bond*>(instrument)) {
+            prices.push_back(bond->dirty_price(curve_ctx));
+        } else {
+            throw std::runtime_error(kUnsupportedInstrument);
+        }
+        flows.push_back(instrument->flows(curve_ctx));
+        if (instrument->face_value == 0.0) {
+            throw std::runtime_error(kZeroFaceValuePrefix + std::to_string(i) +
+                                     kZeroFaceValueSuffix);
+        }
+        face_values.push_back(instrument->face_value);
+    }
+
+    const NSSCalibrationFunctor functor(std::move(prices), flows, face_values, discounting_type);
+    Eigen::VectorXd parameters = to_parameters(model);
+    const int status =
+        minimize(functor, parameters, curve_ctx.calibration_config.max_evaluations);
+    model = to_model(parameters);
+    if (!is_converged(status)) {
+        throw std::runtime_error(kCalibrationFailed);
+    }
+    calibrated = true;
+}
+
+double NSSBondCurve::time_to(const EvaluationContext& ctx, const date::year_month_day& date) {
+    calibrate(ctx);
+    if (date < curve_date) {
+        throw std::runtime_error(kPastDate);
+    }
+    return Calendar::year_frac(curve_date, date, dcm);
+}
+
+double NSSBondCurve::get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) {
+    return model.spot_rate(time_to(ctx, date));
+}
+
+double NSSBondCurve::get_df(const EvaluationContext& ctx, const date::year_month_day& date) {
+    const double t = time_to(ctx, date);
+    return model.df(t, discounting_type);
+}
+
+double NSSBondCurve::get_fwd(const EvaluationContext&, const date::year_month_day&,
+                             const date::year_month_day&) {
+    return 0.0;
+}
+
+void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) {
+    if (quotes.size() > instruments.size()) {
+        throw std::invalid_argument(kTooManyQuotesPrefix + std::to_string(quotes.size()) +
+                                    kTooManyQuotesMiddle + std::to_string(instruments.size()) +
+                                    kTooManyQuotesSuffix);
+    }
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        if (instruments[i] == nullptr) {
+            throw std::invalid_argument(kEmptyEntryPrefix + std::to_string(i) + kEmptyEntrySuffix);
+        }
+    }
+    calibrated = false;
+    model = YieldCurveModels::NielsonSiegelSvenssonModel{};  // neutral seed (0, 0, 0, 0, 1, 1)
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        instruments[i]->set_quote(quotes[i].first, quotes[i].second);
+    }
+}
+
+}  // namespace YieldCurves

@@ -1,0 +1,59 @@
+#include "dates/day_count.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace Calendar {
+
+namespace {
+
+bool on_or_after_feb_29(const date::year_month_day& day) {
+    return day.month() > date::February || (day.month() == date::February && day.day() == date::day{29});
+}
+
+// 29 Februaries between start and end, both ends included, for the no-leap count.
+int leap_days_between(const date::year_month_day& start, const date::year_month_day& end) {
+    const int start_year = static_cast<int>(start.year());
+    const int end_year = static_cast<int>(end.year());
+    int leap_days = 0;
+    if (start.year().is_leap() && start.month() <= date::February) {
+        // Every January or February day of a leap year lies on or before its 29 February.
+        if (start_year != end_year || on_or_after_feb_29(end)) {
+            ++leap_days;
+        }
+    }
+    if (start_year != end_year) {
+        if (end.year().is_leap() && on_or_after_feb_29(end)) {
+            ++leap_days;
+        }
+        for (int year = start_year + 1; year < end_year; ++year) {
+            if (date::year{year}.is_leap()) {
+                ++leap_days;
+            }
+        }
+    }
+    return leap_days;
+}
+
+constexpr const char* kUnsupportedDcmPrefix = "Unsupported Day Count Method: ";
+
+}  // namespace
+
+double year_frac(date::year_month_day start, date::year_month_day end, DayCountMethod method) {
+    const int days = (date::sys_days{end} - date::sys_days{start}).count();
+    switch (method) {
+    case DayCountMethod::ACT_360:
+        return days / 360.0;
+    case DayCountMethod::ACT_365:
+        return days / (end.year().is_leap() ? 366.0 : 365.0);
+    case DayCountMethod::ACT_365F:
+        return days / 365.0;
+    case DayCountMethod::NL_365:
+        return (days - leap_days_between(start, end)) / 365.0;
+    case DayCountMethod::ACT_ACT:
+        break;
+    }
+    throw std::invalid_argument(kUnsupportedDcmPrefix + std::to_string(static_cast<int>(method)));
+}
+
+}  // namespace Calendar

@@ -1,0 +1,34 @@
+#pragma once
+// Holiday calendars (weekend days plus dated holidays) and business-day conventions.
+
+#include <string>
+#include <vector>
+
+#include <date/date.h>
+
+namespace Calendar {
+
+enum class BusinessDayConvention : int {
+    NO_ADJ = 0,
+    FOLLOWING = 1,
+    PRECEEDING = 2,
+    MODIFIED_FOLLOWING = 3,
+};
+
+struct HolidayCalendar {
+    std::string name = "NO_HOL";
+    std::vector<date::year_month_day> holidays;
+    std::vector<date::weekday> weekend = {date::Saturday, date::Sunday};
+
+    bool is_business_day(const date::year_month_day& day) const;
+};
+
+// Both rolls fail with std::runtime_error for a calendar whose weekend holds all seven
+// weekdays: such a calendar has no business day to roll to.
+date::year_month_day roll_following(date::year_month_day day, const HolidayCalendar& calendar);
+date::year_month_day roll_preceding(date::year_month_day day, const HolidayCalendar& calendar);
+
+date::year_month_day adjust(const date::year_month_day& day, const HolidayCalendar& calendar,
+                            const BusinessDayConvention& convention);
+
+}  // namespace Calendar

@@ -1,0 +1,71 @@
+#include "instruments/bill.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "instruments/messages.hpp"
+
+namespace LinearInstruments {
+
+namespace {
+[[noreturn]] void throw_unsupported_quote(QuoteType quote_type) {
+    throw std::runtime_error(messages::kQuoteTypePrefix +
+                             std::to_string(static_cast<int>(quote_type)) +
+                             messages::kNotSupportedForBills);
+}
+}  // namespace
+
+date::year_month_day Bill::accrual_start(const EvaluationContext& ctx) {
+    const date::year_month_day settlement = get_settlement_date(ctx);
+    return settlement >= issue_date ? settlement : issue_date;
+}
+
+std::vector<SchedulePeriod> Bill::schedule(const EvaluationContext& ctx) {
+    const date::year_month_day start = accrual_start(ctx);
+    const date::year_month_day payment = Calendar::adjust(maturity_date, ctx.calendar_ref(calendar), bdc);
+    const double year_fraction = Calendar::year_frac(start, maturity_date, dcm);
+    const int days = (date::sys_days{maturity_date} - date::sys_days{start}).count();
+    return {SchedulePeriod{start, maturity_date, days, year_fraction, payment}};
+}
+
+std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) {
+    const date::year_month_day start = accrual_start(ctx);
+    ctx.calendar_ref(calendar);  // a missing calendar fails here even when settlement is cached
+    std::vector<CashFlow> result;
+    for (const SchedulePeriod& period : schedule(ctx)) {
+        result.push_back(CashFlow{period.payment_date,
+                                  Calendar::year_frac(start, period.payment_date, dcm),
+                                  face_value});
+    }
+    return result;
+}
+
+double Bill::price(const EvaluationContext& ctx) {
+    switch (quote_type) {
+    case QuoteType::RATE:
+        return 1.0 - quote * schedule(ctx).front().year_fraction;
+    case QuoteType::PRICE:
+        return quote;
+    case QuoteType::SPREAD:
+    case QuoteType::CLEAN_PRICE:
+    case QuoteType::DIRTY_PRICE:
+        break;
+    }
+    throw_unsupported_quote(quote_type);
+}
+
+double Bill::discount_rate(const EvaluationContext& ctx) {
+    switch (quote_type) {
+    case QuoteType::RATE:
+        return quote;
+    case QuoteType::PRICE:
+        return (1.0 - quote) / (quote * schedule(ctx).front().year_fraction);
+    case QuoteType::SPREAD:
+    case QuoteType::CLEAN_PRICE:
+    case QuoteType::DIRTY_PRICE:
+        break;
+    }
+    throw_unsupported_quote(quote_type);
+}
+
+}  // namespace LinearInstruments

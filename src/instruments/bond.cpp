@@ -1,0 +1,170 @@
+#include "instruments/bond.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "instruments/bond_schedule.hpp"
+#include "instruments/messages.hpp"
+
+namespace LinearInstruments {
+
+Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issue_date_,
+           date::year_month_day dated_date_, date::year_month_day maturity_date_,
+           Calendar::BusinessDayConvention bdc_, Calendar::DayCountMethod dcm_,
+           std::string calendar_, double quote_, double coupon_rate_, QuoteType quote_type_,
+           double face_value_, Tenor settlement_lag_, Tenor pay_freq_,
+           YieldCalcType yield_calc_type_)
+    : DebtInstrument(std::move(issuer_), std::move(currency_), issue_date_, maturity_date_, bdc_,
+                     dcm_, std::move(calendar_), quote_, quote_type_, face_value_,
+                     std::move(settlement_lag_)),
+      dated_date(dated_date_),
+      coupon_rate(coupon_rate_),
+      pay_freq(std::move(pay_freq_)),
+      yield_calc_type(yield_calc_type_) {}
+
+const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationContext& ctx) {
+    if (!coupon_schedule_cache) {
+        coupon_schedule_cache = generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc,
+                                                         dcm, ctx.calendar_ref(calendar));
+    }
+    return *coupon_schedule_cache;
+}
+
+std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) {
+    return coupon_schedule_ref(ctx);
+}
+
+namespace {
+constexpr const char* kSettlementPastMaturity = "Settlement Date is past Maturity";
+}  // namespace
+
+const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& ctx) {
+    if (schedule_cache && schedule_cache->first == ctx.market_date) {
+        return schedule_cache->second;
+    }
+    const std::vector<SchedulePeriod>& full = coupon_schedule_ref(ctx);
+    const date::year_month_day settlement = get_settlement_date(ctx);
+    if (dated_date >= settlement) {
+        return full;
+    }
+    if (maturity_date < settlement) {
+        throw std::runtime_error(kSettlementPastMaturity);
+    }
+    std::vector<SchedulePeriod> cut;
+    for (const SchedulePeriod& period : full) {
+        if (period.accrual_end <= settlement) {
+            continue;
+        }
+        SchedulePeriod kept = period;
+        if (settlement >= kept.accrual_start) {
+            kept.accrual_start = settlement;
+        }
+        kept.year_fraction = Calendar::year_frac(kept.accrual_start, kept.accrual_end, dcm);
+        kept.day_count =
+            (date::sys_days{kept.accrual_end} - date::sys_days{kept.accrual_start}).count();
+        cut.push_back(kept);
+    }
+    schedule_cache.emplace(ctx.market_date, std::move(cut));
+    return schedule_cache->second;
+}
+
+std::vector<SchedulePeriod> Bond::schedule(const EvaluationContext& ctx) {
+    return schedule_ref(ctx);
+}
+
+const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) {
+    if (flows_cache && flows_cache->first == ctx.market_date) {
+        return flows_cache->second;
+    }
+    const std::vector<SchedulePeriod>& rows = schedule_ref(ctx);
+    const date::year_month_day settlement = get_settlement_date(ctx);
+    std::vector<CashFlow> result;
+    result.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double time = Calendar::year_frac(settlement, rows[i].payment_date, dcm);
+        double amount = coupon_rate * rows[i].year_fraction;
+        if (i == 0) {
+            // A first period shortened to start at settlement still pays its whole coupon.
+            amount += accrued_interests(ctx);
+        }
+        if (i + 1 == rows.size()) {
+            amount += 1.0;  // redemption at par
+        }
+        result.push_back(CashFlow{rows[i].payment_date, time, amount * face_value});
+    }
+    flows_cache.emplace(ctx.market_date, std::move(result));
+    return flows_cache->second;
+}
+
+std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) {
+    return flows_ref(ctx);
+}
+
+double Bond::accrued_interests(const EvaluationContext& ctx) {
+    const date::year_month_day settlement = get_settlement_date(ctx);
+    date::year_month_day start = dated_date;
+    for (const SchedulePeriod& period : coupon_schedule_ref(ctx)) {
+        if (period.accrual_start > settlement) {
+            break;
+        }
+        start = period.accrual_start;
+    }
+    return Calendar::year_frac(start, settlement, dcm) * coupon_rate;
+}
+
+namespace {
+[[noreturn]] void throw_unsupported_quote(QuoteType quote_type) {
+    throw std::runtime_error(messages::kQuoteTypePrefix +
+                             std::to_string(static_cast<int>(quote_type)) +
+                             messages::kNotSupportedForBonds);
+}
+}  // namespace
+
+double Bond::dirty_price(const EvaluationContext& ctx) {
+    switch (quote_type) {
+    case QuoteType::RATE:
+        return price_from_yield(quote, ctx);
+    case QuoteType::CLEAN_PRICE:
+        return accrued_interests(ctx) + quote;
+    case QuoteType::DIRTY_PRICE:
+        return quote;
+    case QuoteType::SPREAD:
+    case QuoteType::PRICE:
+        break;
+    }
+    throw_unsupported_quote(quote_type);
+}
+
+double Bond::clean_price(const EvaluationContext& ctx) {
+    switch (quote_type) {
+    case QuoteType::RATE: {
+        const double dirty = price_from_yield(quote, ctx);
+        return dirty - accrued_interests(ctx);
+    }
+    case QuoteType::CLEAN_PRICE:
+        return quote;
+    case QuoteType::DIRTY_PRICE:
+        return quote - accrued_interests(ctx);
+    case QuoteType::SPREAD:
+    case QuoteType::PRICE:
+        break;
+    }
+    throw_unsupported_quote(quote_type);
+}
+
+double Bond::yield(const EvaluationContext& ctx) {
+    switch (quote_type) {
+    case QuoteType::RATE:
+        return quote;
+    case QuoteType::CLEAN_PRICE:
+        return solve_yield(*this, accrued_interests(ctx) + quote, ctx);
+    case QuoteType::DIRTY_PRICE:
+        return solve_yield(*this, quote, ctx);
+    case QuoteType::SPREAD:
+    case QuoteType::PRICE:
+        break;
+    }
+    throw_unsupported_quote(quote_type);
+}
+
+}  // namespace LinearInstruments

@@ -1,0 +1,40 @@
+#include "instruments/debt_instrument.hpp"
+
+#include "dates/tenor_arithmetic.hpp"
+
+namespace LinearInstruments {
+
+DebtInstrument::DebtInstrument(std::string issuer_, std::string currency_,
+                               date::year_month_day issue_date_,
+                               date::year_month_day maturity_date_,
+                               Calendar::BusinessDayConvention bdc_, Calendar::DayCountMethod dcm_,
+                               std::string calendar_, double quote_, QuoteType quote_type_,
+                               double face_value_, Tenor settlement_lag_)
+    : issuer(std::move(issuer_)),
+      currency(std::move(currency_)),
+      issue_date(issue_date_),
+      maturity_date(maturity_date_),
+      bdc(bdc_),
+      dcm(dcm_),
+      calendar(std::move(calendar_)),
+      settlement_lag(std::move(settlement_lag_)),
+      quote(quote_),
+      quote_type(quote_type_),
+      face_value(face_value_) {}
+
+date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) {
+    if (settlement_cache && settlement_cache->first == ctx.market_date) {
+        return settlement_cache->second;
+    }
+    const date::year_month_day settlement =
+        add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc);
+    settlement_cache.emplace(ctx.market_date, settlement);
+    return settlement;
+}
+
+void DebtInstrument::set_quote(double new_quote, QuoteType new_quote_type) {
+    quote = new_quote;
+    quote_type = new_quote_type;
+}
+
+}  // namespace LinearInstruments

@@ -1,0 +1,168 @@
+// The rates submodule: curves, the NSS model, quote and yield enumerations, bills and bonds.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "curves/discounting.hpp"
+#include "curves/nss_bond_curve.hpp"
+#include "curves/nss_model.hpp"
+#include "curves/yield_curve.hpp"
+#include "instruments/bill.hpp"
+#include "instruments/bond.hpp"
+#include "instruments/debt_instrument.hpp"
+#include "module/bindings.hpp"
+#include "module/date_caster.hpp"
+#include "module/row_casters.hpp"
+
+namespace py = pybind11;
+using LinearInstruments::Bill;
+using LinearInstruments::Bond;
+using LinearInstruments::DebtInstrument;
+using YieldCurveModels::NielsonSiegelSvenssonModel;
+using YieldCurves::NSSBondCurve;
+using YieldCurves::YieldCurve;
+
+namespace tarnbeck {
+
+namespace {
+
+// The curve refers to its instruments without owning them; this binding-side curve also holds
+// their Python objects, so that no instrument dies before the curve, whatever the caller does
+// with its list.
+class PythonNSSBondCurve final : public NSSBondCurve {
+public:
+    PythonNSSBondCurve(std::string name, date::year_month_day curve_date,
+                       const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
+                       std::vector<DebtInstrument*> instruments, DiscountingType discounting_type)
+        : NSSBondCurve(std::move(name), curve_date, model, dcm, std::move(instruments),
+                       discounting_type) {
+        owners_.reserve(this->instruments.size());
+        for (DebtInstrument* instrument : this->instruments) {
+            // An instrument that came from Python is a registered instance: this finds that
+            // very object rather than making a new one.
+            owners_.push_back(instrument == nullptr ? py::none() : py::cast(instrument));
+        }
+    }
+
+private:
+    std::vector<py::object> owners_;
+};
+
+void bind_yield_curve(py::module_& m) {
+    py::class_<YieldCurve>(m, "YieldCurve")
+        .def("_get_spot_rate", &YieldCurve::get_spot_rate)
+        .def("_get_df", &YieldCurve::get_df)
+        .def("_get_fwd", &YieldCurve::get_fwd)
+        .def("_set_quotes", &YieldCurve::set_quotes);
+}
+
+void bind_nss_model(py::module_& m) {
+    py::class_<NielsonSiegelSvenssonModel>(m, "NielsonSiegelSvenssonModel")
+        .def(py::init([](double beta0, double beta1, double beta2, double beta3, double tau1,
+                         double tau2) {
+            return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
+        }))
+        .def_readwrite("beta0", &NielsonSiegelSvenssonModel::beta0)
+        .def_readwrite("beta1", &NielsonSiegelSvenssonModel::beta1)
+        .def_readwrite("beta2", &NielsonSiegelSvenssonModel::beta2)
+        .def_readwrite("beta3", &NielsonSiegelSvenssonModel::beta3)
+        .def_readwrite("tau1", &NielsonSiegelSvenssonModel::tau1)
+        .def_readwrite("tau2", &NielsonSiegelSvenssonModel::tau2)
+        .def("_spot_rate", &NielsonSiegelSvenssonModel::spot_rate)
+        .def("_df", &NielsonSiegelSvenssonModel::df);
+}
+
+void bind_quote_type(py::module_& m) {
+    py::enum_<QuoteType> quote_type(m, "QuoteType");
+    quote_type.value("RATE", QuoteType::RATE)
+        .value("SPREAD", QuoteType::SPREAD)
+        .value("PRICE", QuoteType::PRICE)
+        .value("CLEAN_PRICE", QuoteType::CLEAN_PRICE)
+        .value("DIRTY_PRICE", QuoteType::DIRTY_PRICE);
+    add_enum_reduce(quote_type);
+}
+
+void bind_yield_calc_type(py::module_& m) {
+    py::enum_<YieldCalcType> yield_calc_type(m, "YieldCalcType");
+    yield_calc_type.value("CURRENT_YIELD", YieldCalcType::CURRENT_YIELD)
+        .value("SIMPLE_YIELD", YieldCalcType::SIMPLE_YIELD)
+        .value("STREET", YieldCalcType::STREET);
+    add_enum_reduce(yield_calc_type);
+}
+
+void bind_discounting_type(py::module_& m) {
+    py::enum_<DiscountingType> discounting(m, "DiscountingType");
+    discounting.value("CONTINUOUS", DiscountingType::CONTINUOUS)
+        .value("SIMPLE", DiscountingType::SIMPLE);
+    add_enum_reduce(discounting);
+}
+
+void bind_nss_bond_curve(py::module_& m) {
+    py::class_<NSSBondCurve, YieldCurve>(m, "NSSBondCurve")
+        .def(py::init([](std::string name, date::year_month_day curve_date,
+                         const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
+                         std::vector<DebtInstrument*> instruments,
+                         DiscountingType discounting_type) -> NSSBondCurve* {
+            return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
+                                          std::move(instruments), discounting_type);
+        }));
+}
+
+void bind_debt_instrument(py::module_& m) {
+    py::class_<DebtInstrument>(m, "DebtInstrument")
+        .def("_get_issuer", &DebtInstrument::get_issuer)
+        .def("_get_currency", &DebtInstrument::get_currency)
+        .def("_get_issue_date", &DebtInstrument::get_issue_date)
+        .def("_get_maturity_date", &DebtInstrument::get_maturity_date)
+        .def("_get_bdc", &DebtInstrument::get_bdc)
+        .def("_get_dcm", &DebtInstrument::get_dcm)
+        .def("_get_calendar", &DebtInstrument::get_calendar)
+        .def("_get_quote", &DebtInstrument::get_quote)
+        .def("_get_quote_type", &DebtInstrument::get_quote_type)
+        .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag)
+        .def("_schedule", &DebtInstrument::schedule)
+        .def("_flows", &DebtInstrument::flows)
+        .def("_get_settlement_date", &DebtInstrument::get_settlement_date)
+        .def("_set_quote", &DebtInstrument::set_quote);
+}
+
+void bind_bill(py::module_& m) {
+    py::class_<Bill, DebtInstrument>(m, "Bill")
+        .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
+                      Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
+                      double, QuoteType, double, Tenor>())
+        .def("_price", &Bill::price)
+        .def("_discount_rate", &Bill::discount_rate);
+}
+
+void bind_bond(py::module_& m) {
+    py::class_<Bond, DebtInstrument>(m, "Bond")
+        .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
+                      date::year_month_day, Calendar::BusinessDayConvention,
+                      Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
+                      Tenor, Tenor, YieldCalcType>())
+        .def("_get_dated_date", &Bond::get_dated_date)
+        .def("_get_coupon_rate", &Bond::get_coupon_rate)
+        .def("_get_pay_freq", &Bond::get_pay_freq)
+        .def("_accrued_interests", &Bond::accrued_interests)
+        .def("_dirty_price", &Bond::dirty_price)
+        .def("_clean_price", &Bond::clean_price)
+        .def("_yield", &Bond::yield);
+}
+
+}  // namespace
+
+void register_rates(py::module_& parent) {
+    py::module_ m = parent.def_submodule("rates", "Rates related functionalities");
+    bind_yield_curve(m);
+    bind_nss_model(m);
+    bind_quote_type(m);
+    bind_yield_calc_type(m);
+    bind_discounting_type(m);
+    bind_nss_bond_curve(m);
+    bind_debt_instrument(m);
+    bind_bill(m);
+    bind_bond(m);
+}
+
+}  // namespace tarnbeck
