@@ -1,11 +1,7 @@
 import datetime
-from typing import type_check_only
 
+from ._native import _NativeType
 from .date import HolidayCalendar
-
-# Every class is built by the binding library's own metaclass.
-@type_check_only
-class _NativeType(type): ...
 
 class CalibrationConfig(metaclass=_NativeType):
     def __init__(self, max_evaluations: int, tolerance: float, /) -> None: ...
