@@ -6,6 +6,7 @@
 namespace {
 constexpr const char* kTenorPattern = "^(-?\\d+)(Y|M|W|D)$";
 constexpr const char* kUnparsableSuffix = " can't be parsed into a valid tenor";
+constexpr const char* kCountOutOfRange = "stoi argument out of range";
 }  // namespace
 
 Tenor::Tenor(const std::string& tenor_text) : text(tenor_text) {
@@ -16,8 +17,14 @@ Tenor::Tenor(const std::string& tenor_text) : text(tenor_text) {
     if (!std::regex_match(text, match, pattern)) {
         throw std::invalid_argument(text + kUnparsableSuffix);
     }
-    // std::stoi throws std::out_of_range "stoi argument out of range" beyond 32 bits.
-    const int count = std::stoi(match[1].str());
+    // Beyond 32 bits std::stoi throws std::out_of_range, but its text differs between standard
+    // libraries ("stoi" alone in libstdc++); the message is part of the behaviour, so fix it here.
+    int count = 0;
+    try {
+        count = std::stoi(match[1].str());
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range(kCountOutOfRange);
+    }
     switch (match[2].str()[0]) {
     case 'D':
     case 'd':
