@@ -20,7 +20,7 @@ MARKET = D(2024, 1, 2)
 MATURITY_90D = D(2024, 4, 1)
 
 
-def context(market_date=MARKET, *calendar_names):
+def make_ctx(market_date=MARKET, *calendar_names):
     """A context holding a default (Saturday-Sunday) calendar under each name given."""
     ctx = core.EvaluationContext(market_date, core.CalibrationConfig(100, 1e-6))
     if calendar_names:
@@ -47,7 +47,7 @@ def make_bill(
 
 @pytest.fixture
 def ctx():
-    return context(MARKET, CAL)
+    return make_ctx(MARKET, CAL)
 
 
 def missing_calendar(name=CAL):
@@ -154,28 +154,28 @@ def test_keyword_arguments_are_rejected(ctx):
 )
 def test_settlement_date_is_market_date_plus_lag_adjusted(market_date, lag, bdc, expected):
     bill = make_bill(lag=lag, bdc=bdc)
-    assert bill._get_settlement_date(context(market_date, CAL)) == expected
+    assert bill._get_settlement_date(make_ctx(market_date, CAL)) == expected
 
 
 def test_settlement_date_needs_the_calendar_on_first_use():
     bill = make_bill()
     with pytest.raises(RuntimeError, match=missing_calendar()):
-        bill._get_settlement_date(context(MARKET, "OTHER"))
+        bill._get_settlement_date(make_ctx(MARKET, "OTHER"))
     # The failure cached nothing: a later context without the calendar still fails.
     with pytest.raises(RuntimeError, match=missing_calendar()):
-        bill._get_settlement_date(context(MARKET))
+        bill._get_settlement_date(make_ctx(MARKET))
 
 
 def test_settlement_cache_is_keyed_on_market_date_alone(ctx):
     bill = make_bill(lag="2D")
     assert bill._get_settlement_date(ctx) == D(2024, 1, 4)
     # Same market date, no calendar at all: answered from the cache.
-    assert bill._get_settlement_date(context(MARKET)) == D(2024, 1, 4)
+    assert bill._get_settlement_date(make_ctx(MARKET)) == D(2024, 1, 4)
     # Another market date replaces the single entry...
-    assert bill._get_settlement_date(context(D(2024, 1, 3), CAL)) == D(2024, 1, 5)
+    assert bill._get_settlement_date(make_ctx(D(2024, 1, 3), CAL)) == D(2024, 1, 5)
     # ...so the first date now needs its calendar again.
     with pytest.raises(RuntimeError, match=missing_calendar()):
-        bill._get_settlement_date(context(MARKET))
+        bill._get_settlement_date(make_ctx(MARKET))
 
 
 def test_set_quote_replaces_quote_and_type_and_keeps_the_settlement_cache(ctx):
@@ -184,7 +184,7 @@ def test_set_quote_replaces_quote_and_type_and_keeps_the_settlement_cache(ctx):
     bill._set_quote(0.99, QT.PRICE)
     assert bill._get_quote() == 0.99
     assert bill._get_quote_type() == QT.PRICE
-    assert bill._get_settlement_date(context(MARKET)) == MARKET
+    assert bill._get_settlement_date(make_ctx(MARKET)) == MARKET
 
 
 def test_set_quote_with_wrong_types_changes_nothing():
@@ -229,7 +229,7 @@ def test_weekend_maturity_pays_next_business_day(ctx):
 
 def test_settlement_after_maturity_runs_the_period_backwards():
     bill = make_bill(maturity=D(2023, 12, 1))
-    ctx = context(MARKET, CAL)
+    ctx = make_ctx(MARKET, CAL)
     [(start, end, days, year_fraction, _)] = bill._schedule(ctx)
     assert (start, end, days) == (MARKET, D(2023, 12, 1), -32)
     assert year_fraction == pytest.approx(-32 / 360, abs=1e-15)
@@ -261,7 +261,7 @@ def test_discount_rate_from_price_is_quoted_on_the_price(ctx):
 def test_quote_read_directly_needs_no_context_data(quote_type, method):
     bill = make_bill(quote=0.97, quote_type=quote_type, dcm=DCM.ACT_ACT)
     # No calendar and an unsupported day count: neither is touched.
-    assert getattr(bill, method)(context(MARKET)) == 0.97
+    assert getattr(bill, method)(make_ctx(MARKET)) == 0.97
 
 
 @pytest.mark.parametrize(
@@ -274,7 +274,7 @@ def test_quote_read_directly_needs_no_context_data(quote_type, method):
 def test_derived_quote_fails_without_calendar(quote_type, method):
     bill = make_bill(quote=0.97, quote_type=quote_type)
     with pytest.raises(RuntimeError, match=missing_calendar()):
-        getattr(bill, method)(context(MARKET))
+        getattr(bill, method)(make_ctx(MARKET))
 
 
 @pytest.mark.parametrize("method", ["_price", "_discount_rate"])
@@ -288,7 +288,7 @@ def test_unsupported_quote_types_fail_before_any_date_work(method, quote_type):
     message = f"Quote Type: {int(quote_type)}not supported for Bills"
     # The context lacks the calendar: the quote type is checked first.
     with pytest.raises(RuntimeError, match=f"^{re.escape(message)}$"):
-        getattr(bill, method)(context(MARKET))
+        getattr(bill, method)(make_ctx(MARKET))
 
 
 # --- failures of the valuations -------------------------------------------------------------
@@ -321,7 +321,7 @@ def test_schedule_and_flows_need_the_calendar_even_with_settlement_cached(ctx, m
     bill = make_bill()
     bill._get_settlement_date(ctx)
     with pytest.raises(RuntimeError, match=missing_calendar()):
-        getattr(bill, method)(context(MARKET))
+        getattr(bill, method)(make_ctx(MARKET))
 
 
 @pytest.mark.parametrize(
