@@ -53,5 +53,11 @@ date::year_month_day add_tenor(const date::year_month_day& day, const Tenor& ten
         throw_out_of_range(tenor);
     }
     const date::year_month_day moved{date::sys_days{date::days{static_cast<int>(serial)}}};
-    return Calendar::adjust(moved, calendar, convention);
+    // Rolling from the first or last supported day can step one year beyond the range, where
+    // the 16-bit year wraps to -32768, the one year the civil date marks as invalid.
+    const date::year_month_day adjusted = Calendar::adjust(moved, calendar, convention);
+    if (!adjusted.year().ok()) {
+        throw_out_of_range(tenor);
+    }
+    return adjusted;
 }
