@@ -1,1 +1,139 @@
+// Bond internals below the Python face: schedules on calendars with holidays (Python calendars
+// never have any), the coupon schedule built once with the first context's calendar, and the
+// compounding frequency of periods that a schedule could never be built from.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <date/date.h>
 #include <gtest/gtest.h>
+
+#include "core/calibration_config.hpp"
+#include "core/evaluation_context.hpp"
+#include "dates/day_count.hpp"
+#include "dates/holiday_calendar.hpp"
+#include "dates/tenor.hpp"
+#include "instruments/bond.hpp"
+#include "instruments/bond_schedule.hpp"
+
+namespace {
+
+using Calendar::BusinessDayConvention;
+using Calendar::DayCountMethod;
+using Calendar::HolidayCalendar;
+using date::year_month_day;
+using LinearInstruments::Bond;
+
+year_month_day ymd(int year, unsigned month, unsigned day) {
+    return year_month_day{date::year{year}, date::month{month}, date::day{day}};
+}
+
+HolidayCalendar calendar_with(std::vector<year_month_day> holidays) {
+    HolidayCalendar calendar;
+    calendar.holidays = std::move(holidays);
+    return calendar;
+}
+
+EvaluationContext context(year_month_day market_date, const HolidayCalendar& calendar) {
+    EvaluationContext ctx(market_date, CalibrationConfig{});
+    ctx.set_calendars({{"CAL", calendar}});
+    return ctx;
+}
+
+Bond quarterly_bond(const std::string& pay_freq) {
+    return Bond("TREASURY", "EUR", ymd(2021, 1, 30), ymd(2021, 1, 30), ymd(2022, 1, 30),
+                BusinessDayConvention::MODIFIED_FOLLOWING, DayCountMethod::ACT_360, "CAL", 1.0,
+                0.05, QuoteType::CLEAN_PRICE, 100.0, Tenor("0D"), Tenor(pay_freq),
+                YieldCalcType::STREET);
+}
+
+TEST(CouponSchedule, HolidaysMovePaymentsButNotAccrualDates) {
+    // 30 April 2021 is a Friday made a holiday: following would leave April, so modified
+    // following goes back to Thursday. 30 July 2021 is a holiday Friday too, and 1 August is
+    // a Sunday, so following lands on Monday 2 August, out of July: back to Thursday 29 July.
+    const HolidayCalendar calendar = calendar_with({ymd(2021, 4, 30), ymd(2021, 7, 30)});
+    const auto rows = LinearInstruments::generate_coupon_schedule(
+        ymd(2021, 1, 30), ymd(2021, 10, 30), Tenor("3M"),
+        BusinessDayConvention::MODIFIED_FOLLOWING, DayCountMethod::ACT_360, calendar);
+
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].accrual_end, ymd(2021, 4, 30));
+    EXPECT_EQ(rows[0].payment_date, ymd(2021, 4, 29));
+    EXPECT_EQ(rows[0].day_count, 90);
+    EXPECT_DOUBLE_EQ(rows[0].year_fraction, 90.0 / 360.0);
+    EXPECT_EQ(rows[1].accrual_end, ymd(2021, 7, 30));
+    EXPECT_EQ(rows[1].payment_date, ymd(2021, 7, 29));
+    // Saturday 30 October rolls forward to Monday 1 November, out of October: back to Friday.
+    EXPECT_EQ(rows[2].accrual_end, ymd(2021, 10, 30));
+    EXPECT_EQ(rows[2].payment_date, ymd(2021, 10, 29));
+}
+
+TEST(CouponSchedule, StubPaymentIsAdjustedToo) {
+    const HolidayCalendar calendar = calendar_with({ymd(2021, 3, 1)});
+    const auto rows = LinearInstruments::generate_coupon_schedule(
+        ymd(2020, 1, 15), ymd(2021, 3, 1), Tenor("6M"), BusinessDayConvention::FOLLOWING,
+        DayCountMethod::ACT_365F, calendar);
+
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].accrual_start, ymd(2021, 1, 15));
+    EXPECT_EQ(rows[2].accrual_end, ymd(2021, 3, 1));
+    EXPECT_EQ(rows[2].payment_date, ymd(2021, 3, 2));
+    EXPECT_EQ(rows[2].day_count, 45);
+    EXPECT_DOUBLE_EQ(rows[2].year_fraction, 45.0 / 365.0);
+}
+
+TEST(BondCaches, CouponScheduleKeepsTheFirstCalendar) {
+    Bond bond = quarterly_bond("3M");
+    const EvaluationContext first = context(ymd(2021, 3, 1), HolidayCalendar{});
+    ASSERT_EQ(bond.flows(first).front().payment_date, ymd(2021, 4, 30));
+
+    // A later context whose calendar closes both the market date and the next roll date: the
+    // settlement date follows the new calendar, the coupon payments stay as first built.
+    const EvaluationContext later =
+        context(ymd(2021, 5, 3), calendar_with({ymd(2021, 5, 3), ymd(2021, 7, 30)}));
+    EXPECT_EQ(bond.get_settlement_date(later), ymd(2021, 5, 4));
+    const auto rows = bond.schedule(later);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().accrual_start, ymd(2021, 5, 4));
+    EXPECT_EQ(rows.front().payment_date, ymd(2021, 7, 30));
+}
+
+TEST(BondCaches, SameMarketDateReturnsTheStoredRowsWhateverTheCalendar) {
+    Bond bond = quarterly_bond("3M");
+    const auto rows = bond.schedule(context(ymd(2021, 3, 1), HolidayCalendar{}));
+    // Another calendar under the same name would move the settlement date and a payment date;
+    // the market date alone keys the caches, so nothing moves.
+    const EvaluationContext other =
+        context(ymd(2021, 3, 1), calendar_with({ymd(2021, 3, 1), ymd(2021, 4, 30)}));
+    const auto again = bond.schedule(other);
+    ASSERT_EQ(again.size(), rows.size());
+    EXPECT_EQ(again.front().accrual_start, ymd(2021, 3, 1));
+    EXPECT_EQ(again.front().payment_date, ymd(2021, 4, 30));
+    EXPECT_EQ(bond.get_settlement_date(other), ymd(2021, 3, 1));
+}
+
+TEST(CompoundingFrequency, PeriodWithoutMonthsIsRefused) {
+    // No schedule can be built from these periods, so no street price ever asks; the
+    // frequency refuses them on its own rather than divide by zero.
+    for (const char* text : {"0M", "-6M", "0Y"}) {
+        Bond bond = quarterly_bond(text);
+        try {
+            bond.compounding_frequency();
+            ADD_FAILURE() << text << " gave a frequency";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "PayFreq is not supported for Yield Componding computations")
+                << text;
+        }
+        EXPECT_FALSE(bond.frequency_cache.has_value()) << text;
+    }
+}
+
+TEST(CompoundingFrequency, IsCachedForTheLifeOfTheBond) {
+    Bond bond = quarterly_bond("3M");
+    EXPECT_EQ(bond.compounding_frequency(), 4);
+    bond.pay_freq = Tenor("2W");  // would be refused if it were looked at again
+    EXPECT_EQ(bond.compounding_frequency(), 4);
+}
+
+}  // namespace
