@@ -1,0 +1,124 @@
+"""Shared pieces of the benchmarks: timing, tables, and matching tarnbeck / QuantLib bonds.
+
+Every benchmark builds its instruments under the same conventions on both sides, so that the
+two libraries do the same arithmetic: a weekend-only calendar, FOLLOWING payment dates,
+unadjusted accrual periods counted from the dated date, ACT/365F, semiannual coupons.
+"""
+
+from __future__ import annotations
+
+import datetime as dt
+import time
+from collections.abc import Callable, Sequence
+
+import QuantLib as ql
+
+from tarnbeck import core, rates
+from tarnbeck import date as tdate
+
+MARKET_DATE = dt.date(2026, 12, 15)
+CALENDAR = "WEEKENDS"
+FACE_VALUE = 100.0
+
+# The curve the curve benchmark prices its bonds off, continuously compounded.
+TRUE_NSS = (0.045, -0.008, -0.012, 0.015, 1.6, 9.0)
+
+
+def context(market_date: dt.date = MARKET_DATE) -> core.EvaluationContext:
+    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(10000, 1e-6))
+    ctx.set_calendars({CALENDAR: tdate.HolidayCalendar()})
+    return ctx
+
+
+# Bonds copy the tenors they are given, so one parsed Tenor per text serves every bond (and
+# keeps tenor parsing out of the timings).
+_TENORS: dict[str, tdate.Tenor] = {}
+
+
+def tenor(text: str) -> tdate.Tenor:
+    if text not in _TENORS:
+        _TENORS[text] = tdate.Tenor(text)
+    return _TENORS[text]
+
+
+def tarnbeck_bond(dated: dt.date, maturity: dt.date, coupon: float, quote: float,
+                  quote_type: rates.QuoteType = rates.QuoteType.CLEAN_PRICE,
+                  yield_calc: rates.YieldCalcType = rates.YieldCalcType.STREET,
+                  settlement_lag: str = "1D") -> rates.Bond:
+    """A semiannual bond; quote and coupon as fractions of face."""
+    return rates.Bond("GOV", "USD", dated, dated, maturity, tdate.BDC.FOLLOWING,
+                      tdate.DCM.ACT_365F, CALENDAR, quote, coupon, quote_type, FACE_VALUE,
+                      tenor(settlement_lag), tenor("6M"), yield_calc)
+
+
+def ql_date(day: dt.date) -> ql.Date:
+    return ql.Date(day.day, day.month, day.year)
+
+
+def quantlib_bond(dated: dt.date, maturity: dt.date, coupon: float,
+                  settlement_days: int = 1) -> ql.FixedRateBond:
+    """The same bond in QuantLib: periods rolled forward from the dated date, unadjusted
+    accrual, FOLLOWING payments. QuantLib works per 100 of face."""
+    calendar = ql.WeekendsOnly()
+    schedule = ql.Schedule(ql_date(dated), ql_date(maturity), ql.Period(6, ql.Months), calendar,
+                           ql.Unadjusted, ql.Unadjusted, ql.DateGeneration.Forward, False)
+    return ql.FixedRateBond(settlement_days, FACE_VALUE, schedule, [coupon], ql.Actual365Fixed(),
+                            ql.Following, 100.0, ql_date(dated))
+
+
+def set_quantlib_date(day: dt.date = MARKET_DATE) -> None:
+    ql.Settings.instance().evaluationDate = ql_date(day)
+
+
+# Timings keep the best of several runs: on a shared machine the slower runs measure the other
+# processes, not the code.
+
+
+def per_call(work: Callable[[], object], calls: int, repeats: int = 7) -> float:
+    """Seconds per call of work(): the best of `repeats` runs of `calls` calls each."""
+    runs = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        for _ in range(calls):
+            work()
+        runs.append((time.perf_counter() - start) / calls)
+    return min(runs)
+
+
+def per_item(work: Callable[[object], object], make_items: Callable[[], Sequence[object]],
+             repeats: int = 7) -> float:
+    """Seconds per item of work(item), each item used once: for first calls on fresh objects.
+    The items are made before the clock starts; the best of `repeats` batches is kept."""
+    runs = []
+    for _ in range(repeats):
+        items = make_items()
+        start = time.perf_counter()
+        for item in items:
+            work(item)
+        runs.append((time.perf_counter() - start) / len(items))
+    return min(runs)
+
+
+def print_table(title: str, header: Sequence[str], rows: Sequence[Sequence[str]],
+                text_columns: int = 1) -> None:
+    """A plain text table: the first `text_columns` columns left-aligned, numbers right."""
+    widths = [max(len(str(cell)) for cell in column) for column in zip(header, *rows)]
+
+    def line(cells: Sequence[str]) -> str:
+        return "  ".join(str(cell).ljust(width) if k < text_columns else str(cell).rjust(width)
+                         for k, (cell, width) in enumerate(zip(cells, widths))).rstrip()
+
+    print(title)
+    print(line(header))
+    print("  ".join("-" * width for width in widths))
+    for row in rows:
+        print(line(row))
+    print()
+
+
+def microseconds(seconds: float) -> str:
+    return f"{seconds * 1e6:,.2f}"
+
+
+def milliseconds(seconds: float) -> str:
+    return f"{seconds * 1e3:,.2f}"
