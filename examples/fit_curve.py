@@ -59,6 +59,8 @@ SEED = (0.04, 0.0, 0.0, 0.0, 2.0, 10.0)
 TENORS = ["3M", "6M", "1Y", "2Y", "3Y", "5Y", "7Y", "10Y", "20Y", "30Y"]
 PARAMETER_NAMES = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
 
+Instrument = rates.Bill | rates.Bond
+
 
 @dataclass
 class Quote:
@@ -103,7 +105,7 @@ def read_quotes(path: Path) -> list[Quote]:
 
 
 def build_instrument(quote: Quote, quote_value: float | None = None,
-                     quote_type: rates.QuoteType | None = None) -> rates.DebtInstrument:
+                     quote_type: rates.QuoteType | None = None) -> Instrument:
     """A bill or bond for one data line; the library takes prices and rates as fractions."""
     value = quote.quote_pct / 100.0 if quote_value is None else quote_value
     kind_of_quote = quote.quote_type if quote_type is None else quote_type
@@ -116,14 +118,22 @@ def build_instrument(quote: Quote, quote_value: float | None = None,
                       FACE_VALUE, lag, tdate.Tenor(COUPON_PERIOD), rates.YieldCalcType.STREET)
 
 
-def market_dirty_price(instrument: rates.DebtInstrument, ctx: core.EvaluationContext) -> float:
+def bond_at_price(quote: Quote, dirty_price: float) -> rates.Bond:
+    """A twin of a data line's bond quoted at another dirty price, to read that price's yield
+    without touching the instrument the curve refers to."""
+    bond = build_instrument(quote, dirty_price, rates.QuoteType.DIRTY_PRICE)
+    assert isinstance(bond, rates.Bond)
+    return bond
+
+
+def market_dirty_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
     """The price the fit matches: a bill's price, a bond's dirty price, per unit of face."""
     if isinstance(instrument, rates.Bill):
         return instrument._price(ctx)
     return instrument._dirty_price(ctx)
 
 
-def model_price(model: rates.NielsonSiegelSvenssonModel, instrument: rates.DebtInstrument,
+def model_price(model: rates.NielsonSiegelSvenssonModel, instrument: Instrument,
                 ctx: core.EvaluationContext) -> float:
     """Discounts the instrument's flows at their own times, exactly as the fit does."""
     return sum(amount / FACE_VALUE * model._df(time, DISCOUNTING)
@@ -198,7 +208,7 @@ class Marker:
     fitted_yield: float
 
 
-def continuous_yield_pct(quote: Quote, instrument: rates.DebtInstrument, dirty_price: float,
+def continuous_yield_pct(quote: Quote, instrument: Instrument, dirty_price: float,
                          ctx: core.EvaluationContext) -> float:
     """The yield of a dirty price, continuously compounded, in %, for the chart.
 
@@ -207,19 +217,18 @@ def continuous_yield_pct(quote: Quote, instrument: rates.DebtInstrument, dirty_p
     """
     if isinstance(instrument, rates.Bill):
         return -math.log(dirty_price) / instrument._flows(ctx)[-1][1] * 100.0
-    street = build_instrument(quote, dirty_price, rates.QuoteType.DIRTY_PRICE)._yield(ctx)
+    street = bond_at_price(quote, dirty_price)._yield(ctx)
     return 2.0 * math.log1p(street / 2.0) * 100.0
 
 
-def yield_error_bp(quote: Quote, instrument: rates.DebtInstrument, fitted_price: float,
+def yield_error_bp(quote: Quote, instrument: Instrument, fitted_price: float,
                    ctx: core.EvaluationContext) -> float:
     """The pricing error as a yield: street yield for bonds, discount rate for bills."""
     if isinstance(instrument, rates.Bill):
         # price = 1 - discount rate x year fraction, so a price error maps linearly.
         year_fraction = instrument._schedule(ctx)[0][3]
         return -(fitted_price - instrument._price(ctx)) / year_fraction * 1e4
-    at_model = build_instrument(quote, fitted_price, rates.QuoteType.DIRTY_PRICE)
-    return (at_model._yield(ctx) - instrument._yield(ctx)) * 1e4
+    return (bond_at_price(quote, fitted_price)._yield(ctx) - instrument._yield(ctx)) * 1e4
 
 
 def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
@@ -275,7 +284,8 @@ def main() -> None:
     print()
 
     # The first query runs the calibration.
-    tenor_dates = [tdate.add_tenor(MARKET_DATE, tdate.Tenor(t), tdate.HolidayCalendar(),
+    calendar = ctx.get_calendar(CALENDAR)
+    tenor_dates = [tdate.add_tenor(MARKET_DATE, tdate.Tenor(t), calendar,
                                    tdate.BDC.MODIFIED_FOLLOWING) for t in TENORS]
     spots = [curve._get_spot_rate(ctx, d) for d in tenor_dates]
     dfs = [curve._get_df(ctx, d) for d in tenor_dates]
@@ -298,8 +308,8 @@ def main() -> None:
         print(f"  {tenor:>5s}  {when}  {spot * 100:7.4f}  {df:8.6f}")
     print()
 
-    print("Pricing errors: model dirty price - market dirty price, bp of face;")
-    print("the same as a yield (bonds: street yield, bills: discount rate), bp")
+    print("Pricing errors: dirty prices per 100 face; model - market in bp of face, and the same")
+    print("error as a yield in bp (bonds: street yield, bills: discount rate)")
     header = (f"  {'instrument':26s} {'quote':22s} {'market':>9s} {'model':>9s} "
               f"{'price bp':>8s} {'yield bp':>8s}")
     print(header)
