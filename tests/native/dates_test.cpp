@@ -335,13 +335,13 @@ TEST(DateLoops, MonthsRunOverflowingDaysIntoTheNextMonth) {
     // For every month end over 400 years: the same day number in the target month, counted
     // on from the first of that month.
     const HolidayCalendar calendar;
+    const std::vector<Tenor> tenors = {Tenor("1M"), Tenor("-1M"), Tenor("13M"), Tenor("-25M")};
     for (int year = 2000; year < 2400; ++year) {
         for (unsigned month = 1; month <= 12; ++month) {
             const year_month_day day = date::year{year} / date::month{month} / date::last;
-            for (const int months : {1, -1, 13, -25}) {
-                const Tenor tenor(std::to_string(months) + "M");
+            for (const Tenor& tenor : tenors) {
                 const date::year_month target =
-                    date::year_month{day.year(), day.month()} + date::months{months};
+                    date::year_month{day.year(), day.month()} + date::months{tenor.months};
                 const date::sys_days first{target / date::day{1}};
                 const int day_offset = static_cast<int>(static_cast<unsigned>(day.day())) - 1;
                 const year_month_day expected{first + date::days{day_offset}};
