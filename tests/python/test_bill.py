@@ -88,7 +88,9 @@ def test_debt_instrument_cannot_be_built_from_python():
 @pytest.mark.parametrize(
     "kwargs",
     [
-        pytest.param({"issue": D(2025, 1, 1), "maturity": D(2024, 1, 1)}, id="issue-after-maturity"),
+        pytest.param(
+            {"issue": D(2025, 1, 1), "maturity": D(2024, 1, 1)}, id="issue-after-maturity"
+        ),
         pytest.param({"quote_type": QT.SPREAD}, id="spread-quote"),
         pytest.param({"quote_type": QT(9)}, id="unknown-quote-type"),
         pytest.param({"bdc": BDC(7), "dcm": DCM(9)}, id="unknown-conventions"),

@@ -425,7 +425,8 @@ def test_none_context_is_a_type_error(method):
 def test_second_context_with_same_market_date_reuses_stored_rows(settlement):
     bond = make_bond()
     first = make_ctx(settlement, CAL)
-    schedule, flows, accrued = bond._schedule(first), bond._flows(first), bond._accrued_interests(first)
+    schedule, flows = bond._schedule(first), bond._flows(first)
+    accrued = bond._accrued_interests(first)
     # Same market date, no calendar at all: everything comes from the caches.
     second = make_ctx(settlement)
     assert bond._schedule(second) == schedule

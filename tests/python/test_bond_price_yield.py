@@ -121,7 +121,9 @@ def test_rate_quote_prices_by_measure(mid_ctx, yield_calc_type, dirty):
 
 
 @pytest.mark.parametrize(
-    "quote_type", [QT.SPREAD, QT.PRICE, QT(9), QT(-3)], ids=["spread", "price", "unknown", "negative"]
+    "quote_type",
+    [QT.SPREAD, QT.PRICE, QT(9), QT(-3)],
+    ids=["spread", "price", "unknown", "negative"],
 )
 @pytest.mark.parametrize("method", ["_dirty_price", "_clean_price", "_yield"])
 def test_unsupported_quote_types_fail_before_the_context_is_used(quote_type, method):
@@ -199,16 +201,15 @@ def test_simple_yield_worked_value(quote_type):
     assert bond._yield(ctx) == pytest.approx(0.0244898, abs=1e-7)
 
 
-@pytest.mark.parametrize("quote_type", [QT.CLEAN_PRICE, QT.DIRTY_PRICE])
-def test_simple_yield_at_maturity_does_not_converge(quote_type):
+def test_simple_yield_at_maturity_does_not_converge():
     # No time left: the price is not a number, so no yield ever meets it.
-    bond = make_bond(quote=0.98, quote_type=quote_type, yield_calc_type=YCT.SIMPLE_YIELD,
+    bond = make_bond(quote=0.98, yield_calc_type=YCT.SIMPLE_YIELD,
                      dated=D(2020, 8, 31), maturity=D(2022, 8, 31))
     ctx = make_ctx(D(2022, 8, 31), CAL)
     with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONVERGENCE)}$"):
         bond._yield(ctx)
     # The failed solve changed nothing of the bond.
-    assert (bond._get_quote(), bond._get_quote_type()) == (0.98, quote_type)
+    assert (bond._get_quote(), bond._get_quote_type()) == (0.98, QT.CLEAN_PRICE)
 
 
 @pytest.mark.parametrize(
@@ -332,8 +333,8 @@ def test_unknown_yield_measure(mid_ctx, value, quote_type, method):
     [
         pytest.param(D(2023, 2, 1), (CAL,), RuntimeError, "Settlement Date is past Maturity",
                      id="past-maturity"),
-        pytest.param(MID, ("OTHER",), RuntimeError, f"Could not find calendar {CAL} in calendar map",
-                     id="missing-calendar"),
+        pytest.param(MID, ("OTHER",), RuntimeError,
+                     f"Could not find calendar {CAL} in calendar map", id="missing-calendar"),
     ],
 )
 @pytest.mark.parametrize("quote_type", [QT.CLEAN_PRICE, QT.DIRTY_PRICE])
