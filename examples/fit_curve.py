@@ -294,9 +294,12 @@ def main() -> None:
     print("Fitted NSS parameters (continuously compounded zero rates, times in years)")
     for name in PARAMETER_NAMES:
         value = getattr(model, name)
-        shown = f"{value * 100:9.4f} %" if name.startswith("beta") else f"{value:9.4f} y"
+        # The stopping point of the search moves the decay times in the fifth digit from one
+        # build to another, so they are shown to three decimals.
+        shown = f"{value * 100:9.4f} %" if name.startswith("beta") else f"{value:8.3f}  y"
         print(f"  {name:6s} {shown}")
-    print(f"  (read back from the curve's rates; largest gap {read_back_gap:.1e})")
+    gap_text = "below 1e-12" if read_back_gap < 1e-12 else f"{read_back_gap:.1e}"
+    print(f"  (read back from the curve's rates; largest gap {gap_text})")
     if abs(math.log(model.tau1 / model.tau2)) < 0.25:
         print("  tau1 and tau2 are close, so the two hump terms have almost the same shape: the")
         print("  quotes fix their combined effect, not beta2 and beta3 one by one, which offset.")
