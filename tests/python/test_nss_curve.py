@@ -45,7 +45,7 @@ QUERY_DATES = [datetime.date(2024, 9, 3)] + [datetime.date(2024 + y, 6, 3)
                                              for y in (1, 2, 3, 5, 7, 10, 15, 20, 25, 30)]
 
 
-def context(market_date=CURVE_DATE, max_evaluations=10_000):
+def make_context(market_date=CURVE_DATE, max_evaluations=10_000):
     ctx = core.EvaluationContext(market_date, core.CalibrationConfig(max_evaluations, 1e-6))
     ctx.set_calendars({"NO_HOL": tdate.HolidayCalendar()})
     return ctx
@@ -67,7 +67,7 @@ def bond(dated, years, coupon, quote=1.0, face=1.0, quote_type=DIRTY):
 def true_price(instrument, kind, face):
     """Dirty price per unit of face value, discounting the instrument's own flows on the truth."""
     truth = NSS(*TRUE_PARAMS)
-    flows = instrument._flows(context())
+    flows = instrument._flows(make_context())
     return sum(truth._df(t, kind) * amount for _, t, amount in flows) / face
 
 
@@ -80,7 +80,7 @@ def market(kind=CONTINUOUS, face=1.0):
         if isinstance(instrument, rates.Bill):
             instrument._set_quote(price, PRICE)
         elif position % 2:
-            instrument._set_quote(price - instrument._accrued_interests(context()), CLEAN)
+            instrument._set_quote(price - instrument._accrued_interests(make_context()), CLEAN)
         else:
             instrument._set_quote(price, DIRTY)
     return instruments
@@ -91,7 +91,7 @@ def curve_on(instruments, seed=SEED, kind=CONTINUOUS, dcm=ACT_365F):
 
 
 def spot_rates(curve, ctx=None):
-    ctx = ctx or context()
+    ctx = ctx or make_context()
     return [curve._get_spot_rate(ctx, day) for day in QUERY_DATES]
 
 
@@ -107,7 +107,7 @@ def instruments():
 @pytest.fixture
 def fitted(instruments):
     curve = curve_on(instruments)
-    curve._get_spot_rate(context(), QUERY_DATES[0])
+    curve._get_spot_rate(make_context(), QUERY_DATES[0])
     return curve
 
 
@@ -116,7 +116,7 @@ class TestFit:
     def test_fitted_curve_reprices_every_instrument(self, kind):
         instruments = market(kind)
         curve = curve_on(instruments, kind=kind)
-        ctx = context()
+        ctx = make_context()
         for instrument in instruments:
             market_price = (instrument._price(ctx) if isinstance(instrument, rates.Bill)
                             else instrument._dirty_price(ctx))
@@ -136,10 +136,10 @@ class TestFit:
     def test_discount_factor_follows_the_curves_discounting(self, kind):
         curve = curve_on(market(kind), kind=kind)
         day = datetime.date(2034, 6, 5)
-        rate = curve._get_spot_rate(context(), day)
+        rate = curve._get_spot_rate(make_context(), day)
         model = NSS(rate, 0.0, 0.0, 0.0, 1.0, 1.0)
         t = tdate.year_frac(CURVE_DATE, day, ACT_365F)
-        assert curve._get_df(context(), day) == model._df(t, kind)
+        assert curve._get_df(make_context(), day) == model._df(t, kind)
 
     def test_face_value_does_not_change_the_fit(self):
         # Prices are per unit of face value; the flows they are matched to must be too.
@@ -148,8 +148,8 @@ class TestFit:
         assert per_hundred == pytest.approx(per_unit, abs=1e-9)
 
     def test_fits_on_the_curve_date_whatever_the_market_date(self):
-        on_curve_date = spot_rates(curve_on(market()), context())
-        later = context(datetime.date(2024, 9, 2))
+        on_curve_date = spot_rates(curve_on(market()), make_context())
+        later = make_context(datetime.date(2024, 9, 2))
         assert spot_rates(curve_on(market()), later) == on_curve_date
 
     def test_instrument_tuple_is_accepted(self, instruments):
@@ -158,7 +158,7 @@ class TestFit:
 
 class TestCurveDate:
     def test_spot_rate_on_curve_date_is_the_short_rate_limit(self, fitted):
-        ctx = context()
+        ctx = make_context()
         rate = fitted._get_spot_rate(ctx, CURVE_DATE)
         next_day = fitted._get_spot_rate(ctx, CURVE_DATE + datetime.timedelta(days=1))
         assert rate == pytest.approx(TRUE_PARAMS[0] + TRUE_PARAMS[1], abs=1e-5)
@@ -167,50 +167,50 @@ class TestCurveDate:
     @pytest.mark.parametrize("kind", [CONTINUOUS, SIMPLE], ids=["continuous", "simple"])
     def test_discount_factor_on_curve_date_is_exactly_one(self, kind):
         curve = curve_on(market(kind), kind=kind)
-        assert curve._get_df(context(), CURVE_DATE) == 1.0
+        assert curve._get_df(make_context(), CURVE_DATE) == 1.0
 
     @pytest.mark.parametrize("query", ["_get_spot_rate", "_get_df"])
     def test_date_before_curve_date_is_refused(self, fitted, query):
         with pytest.raises(RuntimeError, match=re.escape(PAST_DATE)):
-            getattr(fitted, query)(context(), CURVE_DATE - datetime.timedelta(days=1))
+            getattr(fitted, query)(make_context(), CURVE_DATE - datetime.timedelta(days=1))
 
     def test_past_date_on_unfittable_curve_reports_the_calibration(self, instruments):
         curve = curve_on(instruments[:5])
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(context(), datetime.date(2020, 1, 1))
+            curve._get_spot_rate(make_context(), datetime.date(2020, 1, 1))
 
 
 class TestCalibrationState:
     def test_fitted_curve_answers_without_refitting(self, fitted):
         before = spot_rates(fitted)
-        dfs = [fitted._get_df(context(), day) for day in QUERY_DATES]
+        dfs = [fitted._get_df(make_context(), day) for day in QUERY_DATES]
         # A refit under either of these would fail or move: the fit is simply reused.
-        for ctx in (context(max_evaluations=0), context(datetime.date(2025, 1, 6))):
+        for ctx in (make_context(max_evaluations=0), make_context(datetime.date(2025, 1, 6))):
             assert spot_rates(fitted, ctx) == before
             assert [fitted._get_df(ctx, day) for day in QUERY_DATES] == dfs
 
     def test_set_quotes_refits_from_neutral_seed(self, instruments, fitted):
         fitted._set_quotes(quotes_of(instruments))
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            fitted._get_spot_rate(context(max_evaluations=0), QUERY_DATES[0])
+            fitted._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[0])
         assert spot_rates(fitted) == spot_rates(curve_on(instruments, seed=NEUTRAL))
 
     def test_empty_quote_list_still_resets(self, instruments, fitted):
         fitted._set_quotes([])
         assert quotes_of(instruments) == quotes_of(market())
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            fitted._get_spot_rate(context(max_evaluations=0), QUERY_DATES[0])
+            fitted._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[0])
         assert spot_rates(fitted) == spot_rates(curve_on(instruments, seed=NEUTRAL))
 
     def test_instrument_quote_change_does_not_reset_the_fit(self, instruments, fitted):
         before = spot_rates(fitted)
         instruments[7]._set_quote(0.5, DIRTY)
-        assert spot_rates(fitted, context(max_evaluations=0)) == before
+        assert spot_rates(fitted, make_context(max_evaluations=0)) == before
 
     def test_failed_search_resumes_from_its_last_iterate(self, instruments):
         # Thirty evaluations cannot reach convergence from the neutral seed in one go, but each
         # attempt starts where the previous one stopped, so repeated queries get there.
-        tight = context(max_evaluations=30)
+        tight = make_context(max_evaluations=30)
         curve = curve_on(instruments, seed=NEUTRAL)
         failures = 0
         while True:
@@ -224,12 +224,12 @@ class TestCalibrationState:
         assert failures > 1
         assert rate == pytest.approx(spot_rates(curve_on(instruments))[5], abs=1e-3)
         # Now fitted: the tight limit is no longer consulted.
-        assert curve._get_spot_rate(context(max_evaluations=0), QUERY_DATES[5]) == rate
+        assert curve._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[5]) == rate
 
     def test_failed_search_keeps_its_iterate_not_the_seed(self, instruments):
         interrupted = curve_on(instruments, seed=NEUTRAL)
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            interrupted._get_spot_rate(context(max_evaluations=30), QUERY_DATES[0])
+            interrupted._get_spot_rate(make_context(max_evaluations=30), QUERY_DATES[0])
         fresh = spot_rates(curve_on(instruments, seed=NEUTRAL))
         assert spot_rates(interrupted) != fresh
 
@@ -237,7 +237,7 @@ class TestCalibrationState:
         instruments[2]._set_quote(0.98, CLEAN)
         curve = curve_on(instruments)
         with pytest.raises(RuntimeError, match=re.escape("Quote Type: 3not supported for Bills")):
-            curve._get_spot_rate(context(), QUERY_DATES[0])
+            curve._get_spot_rate(make_context(), QUERY_DATES[0])
         instruments[2]._set_quote(true_price(instruments[2], CONTINUOUS, 1.0), PRICE)
         assert spot_rates(curve) == spot_rates(curve_on(instruments))
 
@@ -251,10 +251,10 @@ class TestCalibrationState:
         curve = curve_on(instruments, dcm=tdate.DCM.ACT_ACT)
         message = "Unsupported Day Count Method: 0"
         with pytest.raises(ValueError, match=re.escape(message)):
-            curve._get_spot_rate(context(), QUERY_DATES[0])
+            curve._get_spot_rate(make_context(), QUERY_DATES[0])
         # The fit itself succeeded and is kept: no refit is attempted.
         with pytest.raises(ValueError, match=re.escape(message)):
-            curve._get_df(context(max_evaluations=0), QUERY_DATES[0])
+            curve._get_df(make_context(max_evaluations=0), QUERY_DATES[0])
 
 
 class TestCalibrationFailures:
@@ -271,10 +271,10 @@ class TestCalibrationFailures:
     def test_calibration_failed(self, instruments, query, count, max_evaluations):
         curve = curve_on(instruments[:count])
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            getattr(curve, query)(context(max_evaluations=max_evaluations), QUERY_DATES[0])
+            getattr(curve, query)(make_context(max_evaluations=max_evaluations), QUERY_DATES[0])
 
     def test_six_instruments_are_enough(self, instruments):
-        rate = curve_on(instruments[:6])._get_spot_rate(context(), QUERY_DATES[0])
+        rate = curve_on(instruments[:6])._get_spot_rate(make_context(), QUERY_DATES[0])
         assert rate == pytest.approx(0.03, abs=0.01)
 
     @pytest.mark.parametrize("query", ["_get_spot_rate", "_get_df"])
@@ -283,12 +283,12 @@ class TestCalibrationFailures:
         curve = curve_on(instruments, kind=rates.DiscountingType(value))
         message = f"Discounting Type: {value} is not supported"
         with pytest.raises(RuntimeError, match=re.escape(message)):
-            getattr(curve, query)(context(), QUERY_DATES[0])
+            getattr(curve, query)(make_context(), QUERY_DATES[0])
 
     def test_missing_instrument_is_unsupported(self, instruments):
         curve = curve_on(instruments[:3] + [None] + instruments[3:])
         with pytest.raises(RuntimeError, match=re.escape("Unsupported instrument type")):
-            curve._get_spot_rate(context(), QUERY_DATES[0])
+            curve._get_spot_rate(make_context(), QUERY_DATES[0])
 
     @pytest.mark.parametrize(
         "position, replacement",
@@ -301,7 +301,7 @@ class TestCalibrationFailures:
         instruments[position] = replacement
         message = f"Cannot calibrate to instrument {position}: its face value is zero"
         with pytest.raises(RuntimeError, match=re.escape(message)):
-            curve_on(instruments)._get_spot_rate(context(), QUERY_DATES[0])
+            curve_on(instruments)._get_spot_rate(make_context(), QUERY_DATES[0])
 
 
 class TestForward:
@@ -324,13 +324,13 @@ class TestForward:
     )
     def test_always_zero(self, curve_instruments, kind, start, end):
         curve = curve_on(curve_instruments(), kind=kind)
-        assert curve._get_fwd(context(), start, end) == 0.0
+        assert curve._get_fwd(make_context(), start, end) == 0.0
 
     def test_does_not_calibrate(self, instruments):
         curve = curve_on(instruments)
-        curve._get_fwd(context(), QUERY_DATES[0], QUERY_DATES[1])
+        curve._get_fwd(make_context(), QUERY_DATES[0], QUERY_DATES[1])
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(context(max_evaluations=0), QUERY_DATES[0])
+            curve._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[0])
 
 
 class TestSetQuotes:
@@ -358,7 +358,7 @@ class TestSetQuotes:
             fitted._set_quotes(too_many)
         assert quotes_of(instruments) == before
         # Still fitted: the rejected call did not reset the curve either.
-        assert spot_rates(fitted, context(max_evaluations=0)) == rates_before
+        assert spot_rates(fitted, make_context(max_evaluations=0)) == rates_before
 
     def test_pair_aimed_at_missing_instrument_changes_nothing(self, instruments):
         curve = curve_on(instruments[:2] + [None] + instruments[2:])
@@ -418,13 +418,7 @@ class TestOwnership:
         assert spot_rates(curve) == expected
         curve._set_quotes([(0.99, PRICE)])
         gc.collect()
-        assert len(spot_rates(curve)) == len(QUERY_DATES)
+        twin = market()
+        twin[0]._set_quote(0.99, PRICE)
+        assert spot_rates(curve) == spot_rates(curve_on(twin, seed=NEUTRAL))
         del decoys
-
-    def test_curve_keeps_its_instruments_alive_after_its_caller_scope_ends(self):
-        def orphan_curve():
-            return curve_on(market())
-
-        curve = orphan_curve()
-        gc.collect()
-        assert spot_rates(curve) == spot_rates(curve_on(market()))
