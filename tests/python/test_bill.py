@@ -5,8 +5,10 @@ import re
 
 import pytest
 
-from tarnbeck import core, rates
+from tarnbeck import rates
 from tarnbeck import date as tdate
+
+from builders import make_ctx
 
 D = dt.date
 CAL = "CAL"
@@ -18,14 +20,6 @@ DCM = tdate.DCM
 MARKET = D(2024, 1, 2)
 # Monday, 90 days after MARKET (2024 is a leap year).
 MATURITY_90D = D(2024, 4, 1)
-
-
-def make_ctx(market_date=MARKET, *calendar_names):
-    """A context holding a default (Saturday-Sunday) calendar under each name given."""
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(100, 1e-6))
-    if calendar_names:
-        ctx.set_calendars({name: tdate.HolidayCalendar() for name in calendar_names})
-    return ctx
 
 
 def make_bill(

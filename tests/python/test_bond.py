@@ -6,8 +6,10 @@ import re
 
 import pytest
 
-from tarnbeck import core, rates
+from tarnbeck import rates
 from tarnbeck import date as tdate
+
+from builders import make_ctx
 
 D = dt.date
 CAL = "CAL"
@@ -22,14 +24,6 @@ DATED = D(2020, 1, 15)
 MATURITY = D(2023, 1, 15)
 COUPON = 0.05
 FACE = 100.0
-
-
-def make_ctx(market_date, *calendar_names):
-    """A context holding a default (Saturday-Sunday) calendar under each name given."""
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(100, 1e-6))
-    if calendar_names:
-        ctx.set_calendars({name: tdate.HolidayCalendar() for name in calendar_names})
-    return ctx
 
 
 def make_bond(

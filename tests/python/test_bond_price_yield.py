@@ -7,8 +7,10 @@ import re
 
 import pytest
 
-from tarnbeck import core, rates
+from tarnbeck import rates
 from tarnbeck import date as tdate
+
+from builders import make_ctx
 
 D = dt.date
 CAL = "CAL"
@@ -28,14 +30,6 @@ ACCRUED_MID = COUPON * 59 / 360
 
 NO_CONVERGENCE = "Solver did not converge after 1000000.000000 iterations"
 BAD_FREQUENCY = "PayFreq is not supported for Yield Componding computations"
-
-
-def make_ctx(market_date, *calendar_names):
-    """A context holding a default (Saturday-Sunday) calendar under each name given."""
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(100, 1e-6))
-    if calendar_names:
-        ctx.set_calendars({name: tdate.HolidayCalendar() for name in calendar_names})
-    return ctx
 
 
 def make_bond(

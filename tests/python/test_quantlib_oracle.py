@@ -11,8 +11,10 @@ import pytest
 
 ql = pytest.importorskip("QuantLib")
 
-from tarnbeck import core, rates  # noqa: E402
+from tarnbeck import rates  # noqa: E402
 from tarnbeck import date as tdate  # noqa: E402
+
+import builders  # noqa: E402
 
 D = dt.date
 CAL = "CAL"
@@ -58,9 +60,7 @@ def ql_evaluation_date():
 
 
 def make_ctx(market_date):
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(100, 1e-6))
-    ctx.set_calendars({CAL: tdate.HolidayCalendar()})
-    return ctx
+    return builders.make_ctx(market_date, CAL)
 
 
 def make_bond(dated, maturity, pay_freq, bdc=BDC.FOLLOWING, dcm=DCM.ACT_360, quote=1.0,
