@@ -7,7 +7,9 @@ From the repository root, with the built module on the path:
 
 from __future__ import annotations
 
+import os
 import platform
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -29,6 +31,11 @@ def main() -> None:
     start = time.perf_counter()
     for bench in (bench_instruments, bench_yield, bench_curve):
         bench.main()
+    # The native residual benchmark sits beside the module in a development build.
+    residual_bench = Path(tarnbeck.__file__).parent / "bench_residual"
+    if os.access(residual_bench, os.X_OK):
+        sys.stdout.flush()
+        subprocess.run([str(residual_bench)], check=True)
     print(f"All benchmarks: {time.perf_counter() - start:.0f} s")
 
 

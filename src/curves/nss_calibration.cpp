@@ -1,5 +1,6 @@
 #include "curves/nss_calibration.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,17 +39,31 @@ NSSCalibrationFunctor::NSSCalibrationFunctor(std::vector<double> prices_,
             // Prices are per unit of face value, so the flows they are matched to must be too.
             unit_amounts.push_back(flow.amount / face_values[i]);
         }
-        first_flow.push_back(times.size());
+        first_flow.push_back(unit_amounts.size());
     }
+    // Equal times are equal doubles (the same dates give the same year fraction), so exact
+    // comparison finds the shared coupon dates and every flow keeps its exact discount factor.
+    std::vector<double> flow_times = std::move(times);
+    times = flow_times;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    time_index.reserve(flow_times.size());
+    for (const double time : flow_times) {
+        time_index.push_back(static_cast<std::size_t>(
+            std::lower_bound(times.begin(), times.end(), time) - times.begin()));
+    }
+    discount_factors_.resize(times.size());
 }
 
 int NSSCalibrationFunctor::operator()(const Eigen::VectorXd& x, Eigen::VectorXd& residuals) const {
     const YieldCurveModels::NielsonSiegelSvenssonModel model = to_model(x);
+    for (std::size_t j = 0; j < times.size(); ++j) {
+        discount_factors_[j] = discount_factor(model.spot_rate(times[j]), times[j], discounting);
+    }
     for (std::size_t i = 0; i < prices.size(); ++i) {
         double model_price = 0.0;
         for (std::size_t k = first_flow[i]; k < first_flow[i + 1]; ++k) {
-            const double spot_rate = model.spot_rate(times[k]);
-            model_price += discount_factor(spot_rate, times[k], discounting) * unit_amounts[k];
+            model_price += discount_factors_[time_index[k]] * unit_amounts[k];
         }
         residuals[static_cast<Eigen::Index>(i)] = std::pow(prices[i] - model_price, 2.0);
     }

@@ -42,9 +42,17 @@ struct NSSCalibrationFunctor {
 
     std::vector<double> prices;
     std::vector<std::size_t> first_flow;  // instrument i owns flows [first_flow[i], first_flow[i+1])
-    std::vector<double> times;            // years
+    std::vector<std::size_t> time_index;  // flow k is paid at times[time_index[k]]
     std::vector<double> unit_amounts;     // amount per unit of face value
+    // The distinct flow times, in years. Bonds of one issuer pay on a few shared coupon dates,
+    // so an evaluation discounts each distinct time once rather than once per flow.
+    std::vector<double> times;
     DiscountingType discounting;
+
+private:
+    // Discount factors of `times` at the point being evaluated; sized once here so that the
+    // search never allocates.
+    mutable std::vector<double> discount_factors_;
 };
 
 // Minimiser statuses that mean the search converged: a relative reduction, relative error or

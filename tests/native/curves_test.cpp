@@ -146,6 +146,28 @@ TEST(NssResiduals, OverAndUnderPricingWeighTheSame) {
     EXPECT_NEAR(residuals[2], 0.0, 1e-30);
 }
 
+TEST(NssResiduals, SharedPaymentTimesGiveEachFlowItsExactDiscountFactor) {
+    // Bonds of one issuer share coupon dates; the residuals discount each distinct time once,
+    // and must come out bit for bit as if every flow were discounted on its own.
+    const std::vector<std::vector<CashFlow>> rows{
+        {flow(2.5, 2.0), flow(0.5, 2.0), flow(2.5, 102.0)},
+        {flow(0.5, 1.5), flow(1.5, 1.5), flow(2.5, 101.5)},
+        {flow(1.5, 100.0)},
+        {flow(7.25, 3.0), flow(0.5, 103.0)},
+    };
+    const std::vector<double> prices{1.01, 0.99, 0.97, 1.02};
+    for (const DiscountingType type : {DiscountingType::CONTINUOUS, DiscountingType::SIMPLE}) {
+        const NSSCalibrationFunctor functor(prices, rows, {100.0, 100.0, 100.0, 100.0}, type);
+        EXPECT_EQ(functor.times.size(), 4U);
+        const NielsonSiegelSvenssonModel model = humped();
+        const Eigen::VectorXd residuals = evaluate(functor, YieldCurves::to_parameters(model));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double error = prices[i] - unit_model_price(model, rows[i], 100.0, type);
+            EXPECT_EQ(residuals[static_cast<Eigen::Index>(i)], error * error) << "row " << i;
+        }
+    }
+}
+
 TEST(NssResiduals, InstrumentWithoutFlowsHasModelPriceZero) {
     const NSSCalibrationFunctor functor({0.97, -0.5}, {{}, {}}, {1.0, 1.0},
                                         DiscountingType::SIMPLE);
