@@ -131,6 +131,26 @@ def test_tenor_rejects_malformed_text(text):
     assert str(raised.value) == text + " can't be parsed into a valid tenor"
 
 
+# Texts long enough to overflow the stack of a recursive pattern matcher: each must get its
+# ordinary answer, not crash the interpreter.
+@pytest.mark.parametrize(
+    ("text", "outcome"),
+    [
+        pytest.param("0" * 100_000 + "1D", datetime.date(2024, 6, 4), id="leading-zeros"),
+        pytest.param("1" * 100_000 + "D", IndexError, id="huge-count"),
+        pytest.param("1" * 100_000 + "Q", ValueError, id="long-bad-unit"),
+        pytest.param("-" + "9" * 100_000, ValueError, id="long-no-unit"),
+    ],
+)
+def test_tenor_long_text(text, outcome, no_hol):
+    if isinstance(outcome, datetime.date):
+        tenor = tdate.Tenor(text)
+        assert tdate.add_tenor(datetime.date(2024, 6, 3), tenor, no_hol, tdate.BDC.NO_ADJ) == outcome
+    else:
+        with pytest.raises(outcome):
+            tdate.Tenor(text)
+
+
 @pytest.mark.parametrize("arguments", [(), (3,), (None,), ("3M", "1D")], ids=["none", "int", "None", "two"])
 def test_tenor_takes_exactly_one_string(arguments):
     with pytest.raises(TypeError, match="incompatible constructor arguments"):
