@@ -69,7 +69,7 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
     const int status =
         minimize(functor, parameters, curve_ctx.calibration_config.max_evaluations);
     model = to_model(parameters);
-    if (!is_converged(status)) {
+    if (!is_converged(status) || !is_finite_fit(functor, parameters)) {
         throw std::runtime_error(kCalibrationFailed);
     }
     calibrated = true;

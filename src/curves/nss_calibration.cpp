@@ -82,6 +82,15 @@ bool is_converged(int status) {
     }
 }
 
+bool is_finite_fit(const NSSCalibrationFunctor& functor, const Eigen::VectorXd& x) {
+    if (!x.allFinite()) {
+        return false;
+    }
+    Eigen::VectorXd residuals(functor.values());
+    functor(x, residuals);
+    return residuals.allFinite();
+}
+
 int minimize(const NSSCalibrationFunctor& functor, Eigen::VectorXd& x, int max_evaluations) {
     using Differentiated = Eigen::NumericalDiff<NSSCalibrationFunctor, Eigen::Forward>;
     Differentiated differentiated(functor, 0.0);

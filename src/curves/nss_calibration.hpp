@@ -56,8 +56,13 @@ private:
 };
 
 // Minimiser statuses that mean the search converged: a relative reduction, relative error or
-// both too small to go on, or an exactly zero gradient (a perfect fit).
+// both too small to go on, or a gradient of exactly zero (as at a perfect fit).
 bool is_converged(int status);
+
+// Whether the parameters and the residuals at them are all finite. The minimiser's gradient
+// test also passes on NaN residuals (its norm comparison sees no NaN), so a converged status
+// alone does not make a usable fit.
+bool is_finite_fit(const NSSCalibrationFunctor& functor, const Eigen::VectorXd& x);
 
 // Runs Levenberg-Marquardt with forward-difference derivatives from `x`, leaves the final
 // iterate in `x` and returns the minimiser's status. Never throws for a failed search; an

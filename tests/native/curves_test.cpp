@@ -251,6 +251,20 @@ NSSCalibrationFunctor zero_coupon_problem(std::size_t count) {
 
 const NielsonSiegelSvenssonModel kSeed{0.03, -0.01, 0.01, 0.01, 1.0, 5.0};
 
+TEST(NssMinimize, ConvergedStatusOnNanResidualsIsNoFit) {
+    // The gradient test passes on NaN residuals, so the status alone would call this a fit.
+    const NSSCalibrationFunctor functor = zero_coupon_problem(10);
+    Eigen::VectorXd x = YieldCurves::to_parameters(kSeed);
+    x[0] = std::nan("");
+    const int status = YieldCurves::minimize(functor, x, 10000);
+    EXPECT_TRUE(YieldCurves::is_converged(status)) << "status " << status;
+    EXPECT_FALSE(YieldCurves::is_finite_fit(functor, x));
+
+    Eigen::VectorXd fitted = YieldCurves::to_parameters(kSeed);
+    YieldCurves::minimize(functor, fitted, 10000);
+    EXPECT_TRUE(YieldCurves::is_finite_fit(functor, fitted));
+}
+
 TEST(NssMinimize, ConvergesOnAConsistentProblem) {
     const NSSCalibrationFunctor functor = zero_coupon_problem(10);
     Eigen::VectorXd x = YieldCurves::to_parameters(kSeed);

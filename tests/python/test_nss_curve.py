@@ -3,6 +3,7 @@
 import datetime
 import gc
 import re
+import weakref
 
 import pytest
 
@@ -69,6 +70,14 @@ def true_price(instrument, kind, face):
     truth = NSS(*TRUE_PARAMS)
     flows = instrument._flows(make_context())
     return sum(truth._df(t, kind) * amount for _, t, amount in flows) / face
+
+
+class TaggedBill(rates.Bill):
+    """A bill that takes attributes, such as a reference back to its curve."""
+
+
+BILL_ARGUMENTS = ("ISS", "EUR", datetime.date(2024, 3, 1), BILL_MATURITIES[0], tdate.BDC.FOLLOWING,
+                  ACT_365F, "NO_HOL", 0.99, PRICE, 1.0, tdate.Tenor("0D"))
 
 
 def market(kind=CONTINUOUS, face=1.0):
@@ -273,6 +282,20 @@ class TestCalibrationFailures:
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
             getattr(curve, query)(make_context(max_evaluations=max_evaluations), QUERY_DATES[0])
 
+    @pytest.mark.parametrize(
+        "seed",
+        [
+            pytest.param((float("nan"), 0.0, 0.0, 0.0, 1.0, 1.0), id="nan"),
+            pytest.param((0.0, 0.0, 0.0, 0.0, float("inf"), 1.0), id="infinite-tau"),
+            pytest.param((0.03, -0.01, 0.01, 0.01, -1.0, 5.0), id="negative-tau"),
+        ],
+    )
+    def test_search_ending_on_non_finite_numbers_fails(self, instruments, seed):
+        # The minimiser may stop "converged" on NaN residuals; that is no fit to answer from.
+        curve = curve_on(instruments, seed=seed)
+        with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
+            curve._get_spot_rate(make_context(), QUERY_DATES[0])
+
     def test_six_instruments_are_enough(self, instruments):
         rate = curve_on(instruments[:6])._get_spot_rate(make_context(), QUERY_DATES[0])
         assert rate == pytest.approx(0.03, abs=0.01)
@@ -422,3 +445,36 @@ class TestOwnership:
         twin[0]._set_quote(0.99, PRICE)
         assert spot_rates(curve) == spot_rates(curve_on(twin, seed=NEUTRAL))
         del decoys
+
+    def test_cycle_through_the_curve_is_collected(self):
+        # An instrument that refers back to the curve holding it forms a cycle; the collector
+        # must see the curve's references to free it.
+        tagged = TaggedBill(*BILL_ARGUMENTS)
+        curve = curve_on(market() + [tagged])
+        tagged.curve = curve
+        alive = weakref.ref(tagged)
+        del tagged, curve
+        gc.collect()
+        assert alive() is None
+
+    def test_collector_running_while_curves_are_built(self):
+        # With the collector triggered on every allocation it visits curves that are only
+        # half-built (allocated, not yet initialised), and collects cycles as they form.
+        class TaggedCurve(rates.NSSBondCurve):
+            pass
+
+        thresholds = gc.get_threshold()
+        gc.set_threshold(1, 1, 1)
+        try:
+            for curve_type in (rates.NSSBondCurve, TaggedCurve) * 10:
+                tagged = TaggedBill(*BILL_ARGUMENTS)
+                curve = curve_type("EUR-GOVT", CURVE_DATE, NSS(*SEED), ACT_365F,
+                                   [tagged, None] + market(), CONTINUOUS)
+                tagged.curve = curve
+                alive = weakref.ref(tagged)
+                curve._set_quotes([(0.99, PRICE)])
+                del tagged, curve
+                gc.collect()
+                assert alive() is None
+        finally:
+            gc.set_threshold(*thresholds)
