@@ -151,12 +151,13 @@ def dates(low=D(1, 1, 1), high=D(9999, 12, 31)):
 
 def _tenor_like():
     """Texts near the grammar: signs, ASCII and other decimal digits, units of every case and
-    look-alikes, and stray whitespace or NULs around or inside."""
+    look-alikes, and stray whitespace and control characters around them."""
     sign = st.sampled_from(["", "-", "+", "--", " -", "\u2212"])
     ascii_count = st.one_of(
         st.text(alphabet="0123456789", min_size=1, max_size=12),
         st.integers(INT32_MIN - 3, INT32_MAX + 3).map(lambda n: str(abs(n))),
-        st.sampled_from(["2147483647", "2147483648", "2147483649", "0002147483647", "99999999999999999999"]),
+        st.sampled_from(["2147483647", "2147483648", "2147483649", "0002147483647",
+                         "99999999999999999999"]),
     )
     unicode_count = st.text(alphabet=st.characters(categories=["Nd"]), min_size=1, max_size=4)
     unit = st.sampled_from(list("YMWDymwd") + ["X", "", "YM", "\uff39", "\u1e8f", "Y\x0b"])
