@@ -255,7 +255,8 @@ def test_year_frac_matches_the_day_count_rules(start, end, method):
     assert tdate.year_frac(start, end, method) == ref_year_frac(start, end, method)
 
 
-@given(start=st.dates(), end=st.dates(), value=st.integers(-4, 12).filter(lambda v: not 1 <= v <= 4))
+@given(start=st.dates(), end=st.dates(),
+       value=st.integers(-4, 12).filter(lambda v: not 1 <= v <= 4))
 def test_year_frac_refuses_other_methods(start, end, value):
     with pytest.raises(ValueError) as info:
         tdate.year_frac(start, end, DCM(value))
