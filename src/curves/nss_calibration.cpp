@@ -31,11 +31,12 @@ NSSCalibrationFunctor::NSSCalibrationFunctor(std::vector<double> prices_,
                                              const std::vector<double>& face_values,
                                              DiscountingType discounting_)
     : prices(std::move(prices_)), discounting(discounting_) {
+    std::vector<double> flow_times;
     first_flow.reserve(flows.size() + 1);
     first_flow.push_back(0);
     for (std::size_t i = 0; i < flows.size(); ++i) {
         for (const CashFlow& flow : flows[i]) {
-            times.push_back(flow.time);
+            flow_times.push_back(flow.time);
             // Prices are per unit of face value, so the flows they are matched to must be too.
             unit_amounts.push_back(flow.amount / face_values[i]);
         }
@@ -43,7 +44,6 @@ NSSCalibrationFunctor::NSSCalibrationFunctor(std::vector<double> prices_,
     }
     // Equal times are equal doubles (the same dates give the same year fraction), so exact
     // comparison finds the shared coupon dates and every flow keeps its exact discount factor.
-    std::vector<double> flow_times = std::move(times);
     times = flow_times;
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
