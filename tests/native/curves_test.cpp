@@ -15,13 +15,15 @@
 #include "curves/nss_calibration.hpp"
 #include "curves/nss_model.hpp"
 #include "instruments/debt_instrument.hpp"
+#include "test_support.hpp"
 
 namespace {
 
 using YieldCurveModels::NielsonSiegelSvenssonModel;
 using YieldCurves::NSSCalibrationFunctor;
+using test_support::expect_throw_message;
 
-const date::year_month_day kPaid = date::year{2030} / 1 / 15;
+const date::year_month_day kPaid = test_support::ymd(2030, 1, 15);
 
 CashFlow flow(double time, double amount) { return CashFlow{kPaid, time, amount}; }
 
@@ -192,12 +194,9 @@ TEST(NssResiduals, UnsupportedDiscountingIsRefusedOnEvaluation) {
     const NSSCalibrationFunctor functor({0.99}, {{flow(1.0, 1.0)}}, {1.0},
                                         static_cast<DiscountingType>(2));
     Eigen::VectorXd residuals(1);
-    try {
-        functor(YieldCurves::to_parameters(humped()), residuals);
-        FAIL() << "an unsupported discounting type was accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Discounting Type: 2 is not supported");
-    }
+    expect_throw_message<std::runtime_error>(
+        [&] { functor(YieldCurves::to_parameters(humped()), residuals); },
+        "Discounting Type: 2 is not supported");
 }
 
 TEST(NssResiduals, ShortRateLimitAtTimeZero) {

@@ -15,6 +15,7 @@
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor.hpp"
 #include "dates/tenor_arithmetic.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -22,26 +23,11 @@ using Calendar::BusinessDayConvention;
 using Calendar::DayCountMethod;
 using Calendar::HolidayCalendar;
 using date::year_month_day;
-
-year_month_day ymd(int year, unsigned month, unsigned day) {
-    return year_month_day{date::year{year}, date::month{month}, date::day{day}};
-}
+using test_support::expect_throw_message;
+using test_support::ymd;
 
 year_month_day shifted(year_month_day day, int days) {
     return year_month_day{date::sys_days{day} + date::days{days}};
-}
-
-// Expects `action` to throw exactly `Expected` with exactly `message`.
-template <typename Expected, typename Action>
-void expect_throw_message(Action action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "nothing thrown, expected: " << message;
-    } catch (const Expected& error) {
-        EXPECT_EQ(error.what(), message);
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "wrong exception type, message: " << error.what();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "dates/tenor.hpp"
 #include "instruments/bond.hpp"
 #include "instruments/bond_schedule.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -24,10 +25,8 @@ using Calendar::DayCountMethod;
 using Calendar::HolidayCalendar;
 using date::year_month_day;
 using LinearInstruments::Bond;
-
-year_month_day ymd(int year, unsigned month, unsigned day) {
-    return year_month_day{date::year{year}, date::month{month}, date::day{day}};
-}
+using test_support::expect_throw_message;
+using test_support::ymd;
 
 HolidayCalendar calendar_with(std::vector<year_month_day> holidays) {
     HolidayCalendar calendar;
@@ -118,13 +117,10 @@ TEST(CompoundingFrequency, PeriodWithoutMonthsIsRefused) {
     // frequency refuses them on its own rather than divide by zero.
     for (const char* text : {"0M", "-6M", "0Y"}) {
         Bond bond = quarterly_bond(text);
-        try {
-            bond.compounding_frequency();
-            ADD_FAILURE() << text << " gave a frequency";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "PayFreq is not supported for Yield Componding computations")
-                << text;
-        }
+        SCOPED_TRACE(text);
+        expect_throw_message<std::runtime_error>(
+            [&bond] { bond.compounding_frequency(); },
+            "PayFreq is not supported for Yield Componding computations");
         EXPECT_FALSE(bond.frequency_cache.has_value()) << text;
     }
 }
