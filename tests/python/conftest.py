@@ -1,11 +1,27 @@
-"""Shared fixtures: a default calendar, a market date and a context that knows the calendar."""
+"""Shared fixtures (a default calendar, a market date, a context that knows the calendar) and the
+hypothesis profile every randomised test runs under."""
 
 import datetime
+import os
+import tempfile
 
 import pytest
 
-from tarnbeck import core
-from tarnbeck import date as tdate
+# Hypothesis caches its unicode tables under a storage directory that defaults to the working
+# directory, that is the checkout; keep them in the temporary directory instead. The directory
+# is looked up on first use, so setting it here, before any example is drawn, is in time.
+os.environ.setdefault("HYPOTHESIS_STORAGE_DIRECTORY",
+                      os.path.join(tempfile.gettempdir(), "tarnbeck-hypothesis"))
+
+from hypothesis import settings  # noqa: E402
+
+from tarnbeck import core  # noqa: E402
+from tarnbeck import date as tdate  # noqa: E402
+
+# No example database: nothing is written into the checkout, and derandomised runs make a
+# failure reproduce identically on every machine and under the sanitizers.
+settings.register_profile("ci", database=None, deadline=None, derandomize=True, max_examples=200)
+settings.load_profile("ci")
 
 
 @pytest.fixture

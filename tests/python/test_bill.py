@@ -8,35 +8,17 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import make_ctx
+from builders import BILL_MATURITY as MATURITY_90D
+from builders import CAL, bill_arguments, make_bill, make_ctx, replaced
 
 D = dt.date
-CAL = "CAL"
 QT = rates.QuoteType
 BDC = tdate.BDC
 DCM = tdate.DCM
 
 # Tuesday; with a zero lag it is also the settlement date.
 MARKET = D(2024, 1, 2)
-# Monday, 90 days after MARKET (2024 is a leap year).
-MATURITY_90D = D(2024, 4, 1)
-
-
-def make_bill(
-    issue=D(2023, 10, 3),
-    maturity=MATURITY_90D,
-    bdc=BDC.FOLLOWING,
-    dcm=DCM.ACT_360,
-    quote=0.05,
-    quote_type=QT.RATE,
-    face=100.0,
-    lag="0D",
-    calendar=CAL,
-):
-    return rates.Bill(
-        "TREASURY", "EUR", issue, maturity, bdc, dcm, calendar, quote, quote_type, face,
-        tdate.Tenor(lag),
-    )
+# The reference bill matures on a Monday, 90 days after MARKET (2024 is a leap year).
 
 
 @pytest.fixture
@@ -96,18 +78,13 @@ def test_constructor_validates_nothing(kwargs):
     assert bill._get_maturity_date() == kwargs.get("maturity", MATURITY_90D)
 
 
-BILL_ARGS = (
-    "TREASURY", "EUR", D(2024, 1, 2), D(2024, 4, 1), BDC.FOLLOWING, DCM.ACT_360, CAL, 0.05,
-    QT.RATE, 100.0, tdate.Tenor("0D"),
-)
+BILL_ARGS = bill_arguments(issue=D(2024, 1, 2))
 
 
 @pytest.mark.parametrize("position", range(len(BILL_ARGS)))
 def test_constructor_rejects_none_in_any_position(position):
-    args = list(BILL_ARGS)
-    args[position] = None
     with pytest.raises(TypeError):
-        rates.Bill(*args)
+        rates.Bill(*replaced(BILL_ARGS, position, None))
 
 
 @pytest.mark.parametrize(
@@ -121,10 +98,8 @@ def test_constructor_rejects_none_in_any_position(position):
     ],
 )
 def test_constructor_rejects_wrong_types(position, wrong):
-    args = list(BILL_ARGS)
-    args[position] = wrong
     with pytest.raises(TypeError):
-        rates.Bill(*args)
+        rates.Bill(*replaced(BILL_ARGS, position, wrong))
 
 
 def test_keyword_arguments_are_rejected(ctx):

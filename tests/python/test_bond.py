@@ -9,42 +9,16 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import make_ctx
+from builders import BOND_COUPON as COUPON
+from builders import BOND_DATED as DATED
+from builders import BOND_MATURITY as MATURITY
+from builders import CAL, FACE, bond_arguments, make_bond, make_ctx, replaced
 
 D = dt.date
-CAL = "CAL"
 QT = rates.QuoteType
 YCT = rates.YieldCalcType
 BDC = tdate.BDC
 DCM = tdate.DCM
-
-# Roll dates of the reference bond fall on 15 January (a Saturday in 2022, a Sunday in 2023)
-# and 15 July.
-DATED = D(2020, 1, 15)
-MATURITY = D(2023, 1, 15)
-COUPON = 0.05
-FACE = 100.0
-
-
-def make_bond(
-    dated=DATED,
-    maturity=MATURITY,
-    issue=None,
-    bdc=BDC.FOLLOWING,
-    dcm=DCM.ACT_360,
-    quote=1.0,
-    coupon=COUPON,
-    quote_type=QT.CLEAN_PRICE,
-    face=FACE,
-    lag="0D",
-    pay_freq="6M",
-    yield_calc_type=YCT.STREET,
-    calendar=CAL,
-):
-    return rates.Bond(
-        "TREASURY", "EUR", issue or dated, dated, maturity, bdc, dcm, calendar, quote, coupon,
-        quote_type, face, tdate.Tenor(lag), tdate.Tenor(pay_freq), yield_calc_type,
-    )
 
 
 def rows(periods, year=360):
@@ -119,18 +93,13 @@ def test_constructor_accepts_terms_that_only_a_valuation_can_refuse(kwargs):
     assert bond._get_dated_date() == kwargs.get("dated", DATED)
 
 
-BOND_ARGS = (
-    "TREASURY", "EUR", DATED, DATED, MATURITY, BDC.FOLLOWING, DCM.ACT_360, CAL, 1.0, 0.05,
-    QT.CLEAN_PRICE, 100.0, tdate.Tenor("0D"), tdate.Tenor("6M"), YCT.STREET,
-)
+BOND_ARGS = bond_arguments()
 
 
 @pytest.mark.parametrize("position", range(len(BOND_ARGS)))
 def test_constructor_rejects_none_in_any_position(position):
-    args = list(BOND_ARGS)
-    args[position] = None
     with pytest.raises(TypeError):
-        rates.Bond(*args)
+        rates.Bond(*replaced(BOND_ARGS, position, None))
 
 
 @pytest.mark.parametrize(
@@ -144,10 +113,8 @@ def test_constructor_rejects_none_in_any_position(position):
     ],
 )
 def test_constructor_rejects_wrong_types(position, wrong):
-    args = list(BOND_ARGS)
-    args[position] = wrong
     with pytest.raises(TypeError):
-        rates.Bond(*args)
+        rates.Bond(*replaced(BOND_ARGS, position, wrong))
 
 
 def test_issue_date_takes_no_part_in_valuation():

@@ -10,19 +10,18 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import make_ctx
+from builders import BOND_COUPON as COUPON
+from builders import BOND_DATED as DATED
+from builders import CAL, make_bond, make_ctx
 
 D = dt.date
-CAL = "CAL"
 QT = rates.QuoteType
 YCT = rates.YieldCalcType
 BDC = tdate.BDC
 DCM = tdate.DCM
 
-# Reference bond: 5% semi-annual, rolls on 15 January and 15 July, ACT/360, zero settlement lag.
-DATED = D(2020, 1, 15)
-MATURITY = D(2023, 1, 15)
-COUPON = 0.05
+# The reference bond of `make_bond` is 5% semi-annual, rolls on 15 January and 15 July, counts
+# ACT/360 and settles with no lag.
 # Two months into the January-July 2021 period: 59 days accrued, 122 days to the next coupon,
 # four coupons left.
 MID = D(2021, 3, 15)
@@ -30,23 +29,6 @@ ACCRUED_MID = COUPON * 59 / 360
 
 NO_CONVERGENCE = "Solver did not converge after 1000000.000000 iterations"
 BAD_FREQUENCY = "PayFreq is not supported for Yield Componding computations"
-
-
-def make_bond(
-    quote=1.0,
-    quote_type=QT.CLEAN_PRICE,
-    yield_calc_type=YCT.STREET,
-    dated=DATED,
-    maturity=MATURITY,
-    coupon=COUPON,
-    dcm=DCM.ACT_360,
-    pay_freq="6M",
-    face=100.0,
-):
-    return rates.Bond(
-        "TREASURY", "EUR", dated, dated, maturity, BDC.FOLLOWING, dcm, CAL, quote, coupon,
-        quote_type, face, tdate.Tenor("0D"), tdate.Tenor(pay_freq), yield_calc_type,
-    )
 
 
 @pytest.fixture

@@ -9,6 +9,8 @@ import pytest
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
+from builders import make_bill
+
 NO_MATCH = "incompatible function arguments"
 
 
@@ -204,24 +206,14 @@ def test_missing_name_with_unusual_text(fresh, no_hol):
 # What instruments and curves see of a context
 
 
-def make_bill(market_date, maturity_days, calendar_name="NO_HOL", price=0.99):
-    return rates.Bill(
-        "TSY",
-        "USD",
-        market_date,
-        market_date + datetime.timedelta(days=maturity_days),
-        tdate.BDC.FOLLOWING,
-        tdate.DCM.ACT_360,
-        calendar_name,
-        price,
-        rates.QuoteType.PRICE,
-        100.0,
-        tdate.Tenor("2D"),
-    )
+def bill_due(market_date, days, calendar="NO_HOL", price=0.99):
+    """A bill issued on the market date and due `days` later, quoted by price, settling in 2D."""
+    return make_bill(issue=market_date, maturity=market_date + datetime.timedelta(days=days),
+                     calendar=calendar, quote=price, quote_type=rates.QuoteType.PRICE, lag="2D")
 
 
 def test_instruments_find_calendars_by_key_only(fresh, market_date):
-    bill = make_bill(market_date, 90, calendar_name="TARGET")
+    bill = bill_due(market_date, 90, calendar="TARGET")
     with pytest.raises(RuntimeError) as raised:
         bill._get_settlement_date(fresh)
     assert str(raised.value) == missing("TARGET")
@@ -243,7 +235,7 @@ def test_evaluation_limit_travels_with_the_settings(market_date, no_hol, max_eva
     original = core.EvaluationContext(market_date, core.CalibrationConfig(max_evaluations, 1e-6))
     ctx = core.EvaluationContext(market_date, original.get_calibration_config())
     ctx.set_calendars({"NO_HOL": no_hol})
-    bills = [make_bill(market_date, 60 * k, price=1 / (1 + 0.04 * k / 6)) for k in range(1, 8)]
+    bills = [bill_due(market_date, 60 * k, price=1 / (1 + 0.04 * k / 6)) for k in range(1, 8)]
     model = rates.NielsonSiegelSvenssonModel(0.04, 0.0, 0.0, 0.0, 1.0, 2.0)
     curve = rates.NSSBondCurve(
         "USD", market_date, model, tdate.DCM.ACT_365F, bills, rates.DiscountingType.CONTINUOUS

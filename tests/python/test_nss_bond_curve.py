@@ -7,8 +7,10 @@ import weakref
 
 import pytest
 
-from tarnbeck import core, rates
+from tarnbeck import rates
 from tarnbeck import date as tdate
+
+from builders import MAX_EVALUATIONS, bill_arguments, make_bill, make_bond, make_ctx
 
 CURVE_DATE = datetime.date(2024, 6, 3)  # a Monday
 CONTINUOUS = rates.DiscountingType.CONTINUOUS
@@ -46,23 +48,23 @@ QUERY_DATES = [datetime.date(2024, 9, 3)] + [datetime.date(2024 + y, 6, 3)
                                              for y in (1, 2, 3, 5, 7, 10, 15, 20, 25, 30)]
 
 
-def make_context(market_date=CURVE_DATE, max_evaluations=10_000):
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(max_evaluations, 1e-6))
-    ctx.set_calendars({"NO_HOL": tdate.HolidayCalendar()})
-    return ctx
+def make_context(market_date=CURVE_DATE, max_evaluations=MAX_EVALUATIONS):
+    return make_ctx(market_date, "NO_HOL", max_evaluations=max_evaluations)
+
+
+# A zero settlement lag puts every flow time on the curve's own clock (both ACT/365F).
+CURVE_TERMS = {"issuer": "ISS", "dcm": ACT_365F, "calendar": "NO_HOL"}
+BILL_ISSUE = datetime.date(2024, 3, 1)
 
 
 def bill(maturity, quote=0.99, face=1.0, quote_type=PRICE):
-    # A zero settlement lag puts every flow time on the curve's own clock (both ACT/365F).
-    return rates.Bill("ISS", "EUR", datetime.date(2024, 3, 1), maturity, tdate.BDC.FOLLOWING,
-                      ACT_365F, "NO_HOL", quote, quote_type, face, tdate.Tenor("0D"))
+    return make_bill(**CURVE_TERMS, issue=BILL_ISSUE, maturity=maturity, quote=quote,
+                     quote_type=quote_type, face=face)
 
 
 def bond(dated, years, coupon, quote=1.0, face=1.0, quote_type=DIRTY):
-    maturity = dated.replace(year=dated.year + years)
-    return rates.Bond("ISS", "EUR", dated, dated, maturity, tdate.BDC.FOLLOWING, ACT_365F,
-                      "NO_HOL", quote, coupon, quote_type, face, tdate.Tenor("0D"),
-                      tdate.Tenor("6M"), rates.YieldCalcType.STREET)
+    return make_bond(**CURVE_TERMS, dated=dated, maturity=dated.replace(year=dated.year + years),
+                     coupon=coupon, quote=quote, quote_type=quote_type, face=face)
 
 
 def true_price(instrument, kind, face):
@@ -76,8 +78,8 @@ class TaggedBill(rates.Bill):
     """A bill that takes attributes, such as a reference back to its curve."""
 
 
-BILL_ARGUMENTS = ("ISS", "EUR", datetime.date(2024, 3, 1), BILL_MATURITIES[0], tdate.BDC.FOLLOWING,
-                  ACT_365F, "NO_HOL", 0.99, PRICE, 1.0, tdate.Tenor("0D"))
+BILL_ARGUMENTS = bill_arguments(**CURVE_TERMS, issue=BILL_ISSUE, maturity=BILL_MATURITIES[0],
+                                quote=0.99, quote_type=PRICE, face=1.0)
 
 
 def market(kind=CONTINUOUS, face=1.0):
@@ -251,7 +253,7 @@ class TestCalibrationState:
         assert spot_rates(curve) == spot_rates(curve_on(instruments))
 
     def test_missing_calendar_passes_through(self, instruments):
-        bare = core.EvaluationContext(CURVE_DATE, core.CalibrationConfig(10_000, 1e-6))
+        bare = make_ctx(CURVE_DATE)
         with pytest.raises(RuntimeError,
                            match=re.escape("Could not find calendar NO_HOL in calendar map")):
             curve_on(instruments)._get_df(bare, QUERY_DATES[0])

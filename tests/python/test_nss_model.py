@@ -8,25 +8,14 @@ import pytest
 
 from tarnbeck import rates
 
+from builders import nss_spot_rate
+
 SIMPLE = rates.DiscountingType.SIMPLE
 CONTINUOUS = rates.DiscountingType.CONTINUOUS
 NSS = rates.NielsonSiegelSvenssonModel
 
 # A curve with a hump and a second hump on a longer decay: every loading matters.
 HUMPED = (0.03, -0.01, 0.02, 0.01, 1.5, 8.0)
-
-
-def nss_rate(params, t):
-    """The model's spot rate written out term by term, summed in the model's own grouping."""
-    beta0, beta1, beta2, beta3, tau1, tau2 = params
-    x1 = t / tau1
-    x2 = t / tau2
-    e1 = math.exp(-x1)
-    e2 = math.exp(-x2)
-    slope = (1 - e1) / x1
-    curvature = slope - e1
-    second_curvature = (1 - e2) / x2 - e2
-    return ((beta0 + beta1 * slope) + beta2 * curvature) + beta3 * second_curvature
 
 
 def flat(rate):
@@ -157,7 +146,7 @@ class TestModelAttributes:
         model.beta0 += 0.01
         assert model._spot_rate(5.0) == pytest.approx(before + 0.01, abs=1e-15)
         model.tau2 = 2.0
-        assert model._spot_rate(5.0) == nss_rate((0.04, -0.01, 0.02, 0.01, 1.5, 2.0), 5.0)
+        assert model._spot_rate(5.0) == nss_spot_rate((0.04, -0.01, 0.02, 0.01, 1.5, 2.0), 5.0)
 
 
 class TestSpotRate:
@@ -175,13 +164,13 @@ class TestSpotRate:
     @pytest.mark.parametrize("t", [0.25, 1.0, 3.0, 10.0, 30.0, -1.0, -0.5])
     def test_matches_formula_bit_for_bit(self, t):
         # Exact equality: a different summation order changes the last bits at 0.25, 10, 30 and -1.
-        assert NSS(*HUMPED)._spot_rate(t) == nss_rate(HUMPED, t)
+        assert NSS(*HUMPED)._spot_rate(t) == nss_spot_rate(HUMPED, t)
 
     def test_tau1_drives_slope_and_first_hump_only(self):
         base = NSS(*HUMPED)._spot_rate(4.0)
         changed = NSS(*HUMPED)
         changed.tau1 = 3.0
-        assert changed._spot_rate(4.0) == nss_rate((0.03, -0.01, 0.02, 0.01, 3.0, 8.0), 4.0)
+        assert changed._spot_rate(4.0) == nss_spot_rate((0.03, -0.01, 0.02, 0.01, 3.0, 8.0), 4.0)
         # With beta1 = beta2 = 0, tau1 has no say at all.
         no_tau1_terms = (0.03, 0.0, 0.0, 0.01, 1.5, 8.0)
         other_tau1 = (0.03, 0.0, 0.0, 0.01, 9.0, 8.0)
@@ -215,7 +204,7 @@ class TestModelDiscountFactor:
 
     @pytest.mark.parametrize("t", [0.5, 2.0, 10.0, 25.0])
     def test_uses_the_spot_rate_at_the_same_time(self, t):
-        rate = nss_rate(HUMPED, t)
+        rate = nss_spot_rate(HUMPED, t)
         model = NSS(*HUMPED)
         assert model._df(t, SIMPLE) == (1.0 / (rate + 1.0)) ** t
         assert model._df(t, CONTINUOUS) == math.exp(-rate * t)

@@ -1,13 +1,12 @@
 """Randomised properties: tenor parsing, tenor arithmetic with each business-day convention, day
 counts, bond schedules, flows and accrued interest, the street yield round trip and the NSS
-discount factors. Each is checked against a small reference written here in plain Python from
-the rules, not from the native code."""
+discount factors. Each is checked against a small reference written in plain Python from the
+rules, not from the native code (here, or in `builders` for the NSS formula). The hypothesis
+profile they run under is set in `conftest.py`."""
 
 import datetime
 import math
-import os
 import re
-import tempfile
 
 import pytest
 from hypothesis import given, settings
@@ -16,27 +15,15 @@ from hypothesis import strategies as st
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import make_ctx
-
-# Hypothesis caches its unicode tables under a storage directory that defaults to the working
-# directory, that is the checkout; keep them in the temporary directory instead. The directory
-# is looked up on first use, so setting it here, before any example is drawn, is in time.
-os.environ.setdefault("HYPOTHESIS_STORAGE_DIRECTORY",
-                      os.path.join(tempfile.gettempdir(), "tarnbeck-hypothesis"))
-# No example database: nothing is written into the checkout, and derandomised runs make a
-# failure reproduce identically on every machine and under the sanitizers.
-settings.register_profile("ci", database=None, deadline=None, derandomize=True, max_examples=200)
-settings.load_profile("ci")
+from builders import CAL, make_bond, make_ctx, nss_spot_rate
 
 D = datetime.date
 BDC = tdate.BDC
 DCM = tdate.DCM
 NL_365 = DCM(4)  # native-only member, reachable from its value
 QT = rates.QuoteType
-YCT = rates.YieldCalcType
 
 CONVENTIONS = [BDC.NO_ADJ, BDC.FOLLOWING, BDC.MODIFIED_FOLLOWING, BDC.PRECEEDING]
-CAL = "CAL"
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 OUT_OF_DATE_RANGE = (TypeError, RuntimeError)  # unconvertible result, or beyond the native years
 
@@ -300,13 +287,6 @@ def ref_cut(rows, settlement, method):
     return cut
 
 
-def make_bond(dated, maturity, convention, method, pay_freq, lag, coupon, quote, quote_type,
-              face=100.0):
-    return rates.Bond("ISSUER", "EUR", dated, dated, maturity, convention, method, CAL, quote,
-                      coupon, quote_type, face, tdate.Tenor(lag), tdate.Tenor(pay_freq),
-                      YCT.STREET)
-
-
 def _spread(draw, low, high):
     """An integer spread evenly over [low, high]: plain integer draws crowd at the bounds."""
     return low + int(draw(st.floats(0.0, 1.0)) * (high - low))
@@ -346,8 +326,8 @@ def test_bond_schedule_flows_and_accrued_interest(terms):
     dated, maturity, market = terms["dated"], terms["maturity"], terms["market"]
     method, convention, coupon = terms["method"], terms["convention"], terms["coupon"]
     face = 100.0
-    bond = make_bond(dated, maturity, convention, method, terms["pay_freq"], terms["lag"],
-                     coupon, 1.0, QT.CLEAN_PRICE, face)
+    bond = make_bond(dated=dated, maturity=maturity, bdc=convention, dcm=method,
+                     pay_freq=terms["pay_freq"], lag=terms["lag"], coupon=coupon, face=face)
     ctx = make_ctx(market, CAL)
     settlement = ref_adjust(ref_shift(market, days=int(terms["lag"][:-1])), convention)
     assert bond._get_settlement_date(ctx) == settlement
@@ -394,27 +374,21 @@ def test_bond_schedule_flows_and_accrued_interest(terms):
 @given(terms=bond_terms(), yield_rate=st.floats(0.001, 0.15))
 def test_street_yield_round_trip(terms, yield_rate):
     dated, maturity, market = terms["dated"], terms["maturity"], terms["market"]
-    common = (dated, maturity, terms["convention"], terms["method"], terms["pay_freq"],
-              terms["lag"], terms["coupon"])
+    common = {"dated": dated, "maturity": maturity, "bdc": terms["convention"],
+              "dcm": terms["method"], "pay_freq": terms["pay_freq"], "lag": terms["lag"],
+              "coupon": terms["coupon"]}
     ctx = make_ctx(market, CAL)
     settlement = ref_adjust(ref_shift(market, days=int(terms["lag"][:-1])), terms["convention"])
     if settlement >= maturity:
         return  # nothing left to price: no yield to recover
-    dirty = make_bond(*common, yield_rate, QT.RATE)._dirty_price(ctx)
+    dirty = make_bond(**common, quote=yield_rate, quote_type=QT.RATE)._dirty_price(ctx)
     assert math.isfinite(dirty) and dirty > 0
-    twin = make_bond(*common, dirty, QT.DIRTY_PRICE)
+    twin = make_bond(**common, quote=dirty, quote_type=QT.DIRTY_PRICE)
     assert twin._yield(ctx) == pytest.approx(yield_rate, abs=1e-8)
 
 
 # ---------------------------------------------------------------------------------------------
 # Nelson-Siegel-Svensson model
-
-
-def ref_spot_rate(t, b0, b1, b2, b3, tau1, tau2):
-    x1, x2 = t / tau1, t / tau2
-    slope = (1 - math.exp(-x1)) / x1
-    return (b0 + b1 * slope + b2 * (slope - math.exp(-x1))
-            + b3 * ((1 - math.exp(-x2)) / x2 - math.exp(-x2)))
 
 
 @given(b0=st.floats(-0.02, 0.12), b1=st.floats(-0.1, 0.1), b2=st.floats(-0.1, 0.1),
@@ -423,7 +397,7 @@ def ref_spot_rate(t, b0, b1, b2, b3, tau1, tau2):
 def test_nss_discount_factors_follow_the_spot_rate(b0, b1, b2, b3, tau1, tau2, t):
     model = rates.NielsonSiegelSvenssonModel(b0, b1, b2, b3, tau1, tau2)
     rate = model._spot_rate(t)
-    assert rate == pytest.approx(ref_spot_rate(t, b0, b1, b2, b3, tau1, tau2), rel=1e-12,
+    assert rate == pytest.approx(nss_spot_rate((b0, b1, b2, b3, tau1, tau2), t), rel=1e-12,
                                  abs=1e-15)
     assert model._df(t, rates.DiscountingType.CONTINUOUS) == pytest.approx(
         math.exp(-rate * t), rel=1e-13)

@@ -17,12 +17,11 @@ from tarnbeck import date as tdate  # noqa: E402
 import builders  # noqa: E402
 
 D = dt.date
-CAL = "CAL"
 QT = rates.QuoteType
 BDC = tdate.BDC
 DCM = tdate.DCM
 
-COUPON = 0.05
+COUPON = builders.BOND_COUPON  # the coupon of every bond `make_bond` builds here
 
 # Our calendars built from Python have a Saturday-Sunday weekend and no holidays.
 QL_CALENDAR = ql.WeekendsOnly()
@@ -60,15 +59,12 @@ def ql_evaluation_date():
 
 
 def make_ctx(market_date):
-    return builders.make_ctx(market_date, CAL)
+    return builders.make_ctx(market_date, builders.CAL)
 
 
-def make_bond(dated, maturity, pay_freq, bdc=BDC.FOLLOWING, dcm=DCM.ACT_360, quote=1.0,
-              quote_type=QT.CLEAN_PRICE):
-    return rates.Bond(
-        "TREASURY", "EUR", dated, dated, maturity, bdc, dcm, CAL, quote, COUPON, quote_type,
-        100.0, tdate.Tenor("0D"), tdate.Tenor(pay_freq), rates.YieldCalcType.STREET,
-    )
+def make_bond(dated, maturity, pay_freq, **terms):
+    """A 5% bond with the builder's reference conventions, over the given dates and period."""
+    return builders.make_bond(dated=dated, maturity=maturity, pay_freq=pay_freq, **terms)
 
 
 def ql_schedule(dated, maturity, pay_freq):
