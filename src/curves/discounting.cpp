@@ -7,6 +7,11 @@
 namespace {
 constexpr const char* kDiscountingPrefix = "Discounting Type: ";
 constexpr const char* kDiscountingSuffix = " is not supported";
+
+[[noreturn]] void refuse(DiscountingType type) {
+    throw std::runtime_error(kDiscountingPrefix + std::to_string(static_cast<int>(type)) +
+                             kDiscountingSuffix);
+}
 }  // namespace
 
 double discount_factor(double rate, double t, DiscountingType type) {
@@ -19,6 +24,29 @@ double discount_factor(double rate, double t, DiscountingType type) {
     case DiscountingType::CONTINUOUS:
         return std::exp((-rate) * t);
     }
-    throw std::runtime_error(kDiscountingPrefix + std::to_string(static_cast<int>(type)) +
-                             kDiscountingSuffix);
+    refuse(type);
+}
+
+double forward_rate(double df_start, double df_end, double period, DiscountingType type) {
+    switch (type) {
+    case DiscountingType::SIMPLE:
+        return std::pow(df_start / df_end, 1.0 / period) - 1.0;
+    case DiscountingType::CONTINUOUS:
+        return std::log(df_start / df_end) / period;
+    }
+    refuse(type);
+}
+
+double instantaneous_forward(double spot_rate, double spot_forward, DiscountingType type) {
+    switch (type) {
+    case DiscountingType::SIMPLE: {
+        // -d ln df / dt for df = (1 + r)^-t, then back to annual compounding.
+        const double growth = 1.0 + spot_rate;
+        const double continuous = std::log(growth) + (spot_forward - spot_rate) / growth;
+        return std::expm1(continuous);
+    }
+    case DiscountingType::CONTINUOUS:
+        return spot_forward;
+    }
+    refuse(type);
 }

@@ -1,5 +1,6 @@
 #include "curves/nss_bond_curve.hpp"
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +24,9 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
 
 namespace {
 constexpr const char* kPastDate = "Cannot compute spot rate for a date in the past";
+constexpr const char* kPastForward = "Cannot compute forward rate for a date in the past";
+constexpr const char* kMaturedPrefix = "Cannot calibrate to instrument ";
+constexpr const char* kMaturedMiddle = ": it matured on ";
 constexpr const char* kUnsupportedInstrument = "Unsupported instrument type";
 constexpr const char* kCalibrationFailed = "Calibration failed!";
 constexpr const char* kZeroFaceValuePrefix = "Cannot calibrate to instrument ";
@@ -32,6 +36,22 @@ constexpr const char* kTooManyQuotesMiddle = " quotes on a curve of ";
 constexpr const char* kTooManyQuotesSuffix = " instruments";
 constexpr const char* kEmptyEntryPrefix = "Cannot set quote ";
 constexpr const char* kEmptyEntrySuffix = ": the curve has no instrument at that position";
+
+// An instrument with no flow left at or after its valuation start has matured: its model
+// price would be that of past flows, which no curve on this date can fit.
+void refuse_if_matured(const std::vector<CashFlow>& flows, std::size_t position,
+                       const LinearInstruments::DebtInstrument& instrument) {
+    for (const CashFlow& flow : flows) {
+        if (flow.time >= 0.0) {
+            return;
+        }
+    }
+    std::ostringstream maturity;
+    maturity << instrument.get_maturity_date();  // ISO 8601, YYYY-MM-DD
+    throw std::runtime_error(kMaturedPrefix + std::to_string(position) + kMaturedMiddle +
+                             maturity.str());
+}
+
 }  // namespace
 
 void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
@@ -57,6 +77,7 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
             throw std::runtime_error(kUnsupportedInstrument);
         }
         flows.push_back(instrument->flows(curve_ctx));
+        refuse_if_matured(flows.back(), i, *instrument);
         if (instrument->face_value == 0.0) {
             throw std::runtime_error(kZeroFaceValuePrefix + std::to_string(i) +
                                      kZeroFaceValueSuffix);
@@ -92,9 +113,21 @@ double NSSBondCurve::get_df(const EvaluationContext& ctx, const date::year_month
     return model.df(t, discounting_type);
 }
 
-double NSSBondCurve::get_fwd(const EvaluationContext&, const date::year_month_day&,
-                             const date::year_month_day&) {
-    return 0.0;
+double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
+                             const date::year_month_day& end) {
+    calibrate(ctx);
+    if (start < curve_date || end < curve_date) {
+        throw std::runtime_error(kPastForward);
+    }
+    const double t_start = Calendar::year_frac(curve_date, start, dcm);
+    const double t_end = Calendar::year_frac(curve_date, end, dcm);
+    if (t_start == t_end) {
+        return instantaneous_forward(model.spot_rate(t_start), model.rate_forward(t_start),
+                                     discounting_type);
+    }
+    // Symmetric in its two dates: a period given end first has the same forward.
+    return forward_rate(model.df(t_start, discounting_type), model.df(t_end, discounting_type),
+                        t_end - t_start, discounting_type);
 }
 
 void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) {

@@ -26,7 +26,8 @@ public:
 
     double get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) override;
     double get_df(const EvaluationContext& ctx, const date::year_month_day& date) override;
-    // Forward rates are not modelled: always 0.0, with no calibration.
+    // The forward between two dates implied by the fitted discount factors, quoted on the
+    // curve's discounting basis; equal dates give the instantaneous forward. Calibrates first.
     double get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                    const date::year_month_day& end) override;
     // Writes the i-th pair into the i-th instrument and resets the fit to the neutral seed
@@ -35,7 +36,8 @@ public:
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
 
     // Fits the model unless already fitted. On a failed search the model keeps the last
-    // iterate and std::runtime_error "Calibration failed!" is thrown.
+    // iterate and std::runtime_error "Calibration failed!" is thrown; an instrument with no
+    // flow left at the curve date is refused, naming its position and maturity.
     void calibrate(const EvaluationContext& ctx);
 
     const YieldCurveModels::NielsonSiegelSvenssonModel& get_model() const { return model; }

@@ -1,27 +1,39 @@
 #include "curves/nss_model.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace YieldCurveModels {
+
+DecayLoadings decay_loadings(double t, double tau) {
+    const double x = t / tau;
+    const double e = std::exp(-x);
+    const double slope = (1 - e) / x;
+    return DecayLoadings{x, e, slope, slope - e};
+}
 
 double NielsonSiegelSvenssonModel::spot_rate(double t) const {
     if (t == 0.0) {
         return beta0 + beta1;
     }
-    const double x1 = t / tau1;
-    const double x2 = t / tau2;
-    const double e1 = std::exp(-x1);
-    const double e2 = std::exp(-x2);
-    const double slope_loading = (1 - e1) / x1;
-    const double curvature_loading = slope_loading - e1;
-    const double second_curvature_loading = (1 - e2) / x2 - e2;
-    return ((beta0 + beta1 * slope_loading) + beta2 * curvature_loading) +
-           beta3 * second_curvature_loading;
+    return spot_rate_from(decay_loadings(t, tau1), decay_loadings(t, tau2));
+}
+
+double NielsonSiegelSvenssonModel::spot_rate_from(const DecayLoadings& first,
+                                                  const DecayLoadings& second) const {
+    return ((beta0 + beta1 * first.slope) + beta2 * first.hump) + beta3 * second.hump;
 }
 
 double NielsonSiegelSvenssonModel::df(double t, DiscountingType type) const {
     return discount_factor(spot_rate(t), t, type);
+}
+
+double NielsonSiegelSvenssonModel::rate_forward(double t) const {
+    if (t == 0.0) {
+        return beta0 + beta1;
+    }
+    const DecayLoadings first = decay_loadings(t, tau1);
+    const DecayLoadings second = decay_loadings(t, tau2);
+    return beta0 + beta1 * first.e + beta2 * first.x * first.e + beta3 * second.x * second.e;
 }
 
 }  // namespace YieldCurveModels

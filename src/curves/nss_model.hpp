@@ -6,11 +6,27 @@
 
 namespace YieldCurveModels {
 
+// The two loadings a decay time tau gives at t > 0 years, with the pieces their derivatives
+// reuse: x = t / tau, e = exp(-x), slope = (1 - e) / x, hump = slope - e. The slope and first
+// hump of the model use tau1; the second hump is the `hump` of tau2.
+struct DecayLoadings {
+    double x;
+    double e;
+    double slope;
+    double hump;
+};
+DecayLoadings decay_loadings(double t, double tau);
+
 struct NielsonSiegelSvenssonModel {
     // The spot rate at t years. At t = 0 the loadings are 0/0; their limit gives
     // beta0 + beta1, the instantaneous short rate.
     double spot_rate(double t) const;
+    // The spot rate from loadings already computed for t > 0 (the same sum, bit for bit).
+    double spot_rate_from(const DecayLoadings& first, const DecayLoadings& second) const;
     double df(double t, DiscountingType type) const;
+    // d(t * spot_rate(t)) / dt: the instantaneous forward when the spot rate is continuously
+    // compounded, beta0 + beta1 e1 + beta2 x1 e1 + beta3 x2 e2. At t = 0 it is beta0 + beta1.
+    double rate_forward(double t) const;
 
     double beta0 = 0.0;
     double beta1 = 0.0;

@@ -107,3 +107,65 @@ def nss_spot_rate(params, t):
     curvature = slope - e1
     second_curvature = (1 - e2) / x2 - e2
     return ((beta0 + beta1 * slope) + beta2 * curvature) + beta3 * second_curvature
+
+
+# Curves. Every curve instrument settles on its market date (lag 0D) and counts ACT/365F, the
+# curve's own day count, so each flow time is exactly the curve's time to that payment.
+
+CURVE_DATE = D(2024, 6, 3)  # a Monday
+CURVE_CAL = "NO_HOL"
+BILL_MONTHS = (3, 6, 12)
+BOND_YEARS = (2, 3, 5, 7, 10, 15, 20, 30)
+
+
+def months_after(day, months):
+    """The same day of the month `months` later; every day used here exists in every month."""
+    month = day.month - 1 + months
+    return day.replace(year=day.year + month // 12, month=month % 12 + 1)
+
+
+def curve_bill(maturity, **terms):
+    """A bill as curve instruments are built, quoted by price."""
+    terms = {"issue": D(2024, 3, 1), "dcm": tdate.DCM.ACT_365F, "calendar": CURVE_CAL,
+             "quote": 0.99, "quote_type": rates.QuoteType.PRICE, **terms}
+    return make_bill(maturity=maturity, **terms)
+
+
+def curve_bond(maturity, coupon, **terms):
+    """A semiannual bond as curve instruments are built, quoted by dirty price and dated four
+    months before the curve date, so that it carries accrued interest."""
+    terms = {"dated": months_after(CURVE_DATE, -4), "dcm": tdate.DCM.ACT_365F,
+             "calendar": CURVE_CAL, "quote_type": rates.QuoteType.DIRTY_PRICE, **terms}
+    return make_bond(maturity=maturity, coupon=coupon, **terms)
+
+
+def curve_context(max_evaluations=MAX_EVALUATIONS, tolerance=TOLERANCE, market_date=CURVE_DATE):
+    """A context for curve fits, holding the default calendar under the curve instruments' name."""
+    return make_ctx(market_date, CURVE_CAL, max_evaluations=max_evaluations, tolerance=tolerance)
+
+
+def exact_price(instrument, truth, kind):
+    """Dirty price per unit of face of the instrument's own flows on the NSS model `truth`."""
+    flows = instrument._flows(curve_context())
+    return sum(truth._df(t, kind) * amount for _, t, amount in flows) / FACE
+
+
+def exact_market(truth, kind=rates.DiscountingType.CONTINUOUS, bill_months=BILL_MONTHS,
+                 bond_years=BOND_YEARS):
+    """Treasury-like bills and bonds priced exactly off the NSS model `truth`, coupons near the
+    model's rate at their maturity (in eighths of a per cent)."""
+    instruments = [curve_bill(months_after(CURVE_DATE, months)) for months in bill_months]
+    for years in bond_years:
+        coupon = max(round(truth._spot_rate(years) * 800) / 800, 0.00125)
+        instruments.append(curve_bond(months_after(CURVE_DATE, 12 * years - 4), coupon))
+    for instrument in instruments:
+        quote_type = (rates.QuoteType.PRICE if isinstance(instrument, rates.Bill)
+                      else rates.QuoteType.DIRTY_PRICE)
+        instrument._set_quote(exact_price(instrument, truth, kind), quote_type)
+    return instruments
+
+
+def nss_curve(instruments, seed=(0.03, -0.01, 0.0, 0.0, 1.0, 5.0),
+              kind=rates.DiscountingType.CONTINUOUS, dcm=tdate.DCM.ACT_365F):
+    return rates.NSSBondCurve("GOV", CURVE_DATE, rates.NielsonSiegelSvenssonModel(*seed), dcm,
+                              instruments, kind)

@@ -329,35 +329,6 @@ class TestCalibrationFailures:
             curve_on(instruments)._get_spot_rate(make_context(), QUERY_DATES[0])
 
 
-class TestForward:
-    @pytest.mark.parametrize(
-        "curve_instruments, kind",
-        [
-            pytest.param(lambda: market(), CONTINUOUS, id="fittable"),
-            pytest.param(lambda: [], CONTINUOUS, id="empty"),
-            pytest.param(lambda: market(), rates.DiscountingType(2), id="bad-discounting"),
-        ],
-    )
-    @pytest.mark.parametrize(
-        "start, end",
-        [
-            (datetime.date(2025, 1, 2), datetime.date(2030, 1, 2)),
-            (datetime.date(2030, 1, 2), datetime.date(2025, 1, 2)),
-            (datetime.date(1999, 1, 1), datetime.date(1999, 1, 1)),
-        ],
-        ids=["forward", "reversed", "in-the-past"],
-    )
-    def test_always_zero(self, curve_instruments, kind, start, end):
-        curve = curve_on(curve_instruments(), kind=kind)
-        assert curve._get_fwd(make_context(), start, end) == 0.0
-
-    def test_does_not_calibrate(self, instruments):
-        curve = curve_on(instruments)
-        curve._get_fwd(make_context(), QUERY_DATES[0], QUERY_DATES[1])
-        with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[0])
-
-
 class TestSetQuotes:
     def test_writes_into_the_callers_instruments(self, instruments, fitted):
         untouched = quotes_of(instruments)[1:]
