@@ -19,6 +19,8 @@ PyDateTime_CAPI* datetime_api() {
 }
 }  // namespace
 
+void import_datetime_api() { datetime_api(); }
+
 bool is_python_date(PyObject* object) {
     return PyObject_TypeCheck(object, datetime_api()->DateType) != 0;
 }

@@ -6,6 +6,9 @@
 #include <pybind11/pybind11.h>
 
 namespace tarnbeck {
+// Loads the datetime module's C interface, held for the life of the process; raises the
+// Python error (as error_already_set) when datetime cannot be imported.
+void import_datetime_api();
 // True for datetime.date and its subtypes (datetime.datetime among them).
 bool is_python_date(PyObject* object);
 // A new datetime.date, or nullptr with the Python error of the constructor set.

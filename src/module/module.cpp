@@ -3,10 +3,12 @@
 #include <pybind11/pybind11.h>
 
 #include "module/bindings.hpp"
+#include "module/date_caster.hpp"
 
 namespace py = pybind11;
 
 namespace {
+// An old placeholder text, kept character for character: callers compare the docstring.
 constexpr const char* kModuleDoc = R"(
         Pybind11 example plugin
         -----------------------
@@ -24,8 +26,7 @@ constexpr const char* kModuleDoc = R"(
 PYBIND11_MODULE(tarnbeck, m) {
     m.doc() = kModuleDoc;
     // Dates cross the boundary as datetime.date: fail the import now if datetime is unusable.
-    const py::module_ datetime = py::module_::import("datetime");
-    const py::object date_type = datetime.attr("date");
+    tarnbeck::import_datetime_api();
 
     tarnbeck::register_date(m);
     tarnbeck::register_rates(m);
