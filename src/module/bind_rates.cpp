@@ -11,6 +11,7 @@
 #include "instruments/bond.hpp"
 #include "instruments/debt_instrument.hpp"
 #include "module/bindings.hpp"
+#include "module/curve_owner.hpp"
 #include "module/date_caster.hpp"
 #include "module/row_casters.hpp"
 
@@ -25,78 +26,6 @@ using YieldCurves::YieldCurve;
 namespace tarnbeck {
 
 namespace {
-
-// The curve refers to its instruments without owning them; this binding-side curve also holds
-// their Python objects, so that no instrument dies before the curve, whatever the caller does
-// with its list. Those references are visible to the garbage collector (see
-// curve_type_setup), so a cycle through the curve, such as an instrument subclass holding the
-// curve, is still collected.
-class PythonNSSBondCurve final : public NSSBondCurve {
-public:
-    PythonNSSBondCurve(std::string name, date::year_month_day curve_date,
-                       const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
-                       std::vector<DebtInstrument*> instruments, DiscountingType discounting_type)
-        : NSSBondCurve(std::move(name), curve_date, model, dcm, std::move(instruments),
-                       discounting_type) {
-        owners_.reserve(this->instruments.size());
-        for (DebtInstrument* instrument : this->instruments) {
-            // An instrument that came from Python is a registered instance: this finds that
-            // very object rather than making a new one.
-            owners_.push_back(instrument == nullptr ? py::none() : py::cast(instrument));
-        }
-    }
-
-    int visit_owners(visitproc visit, void* arg) const {
-        for (const py::object& owner : owners_) {
-            Py_VISIT(owner.ptr());
-        }
-        return 0;
-    }
-
-    // Breaks a garbage cycle. The curve forgets its instruments together with their owners,
-    // so that it can never reach one that has gone: a fit afterwards has nothing to fit.
-    void release_instruments() {
-        instruments.clear();
-        calibrated = false;
-        std::vector<py::object> released;
-        released.swap(owners_);
-    }
-
-private:
-    std::vector<py::object> owners_;
-};
-
-// The native curve of a Python curve object, or null while it is not yet built. The collector
-// may visit an object as soon as it is allocated: before pybind11 has laid out its value slots
-// (the allocation is zero-filled, so neither layout is set), and before __init__ has run.
-PythonNSSBondCurve* native_curve(PyObject* self) {
-    auto* instance = reinterpret_cast<py::detail::instance*>(self);
-    if (!instance->simple_layout && instance->nonsimple.values_and_holders == nullptr) {
-        return nullptr;
-    }
-    const py::detail::value_and_holder holder = instance->get_value_and_holder(nullptr, false);
-    if (!holder || !holder.holder_constructed()) {
-        return nullptr;
-    }
-    // Python builds curves only through the factory below.
-    return static_cast<PythonNSSBondCurve*>(holder.value_ptr<NSSBondCurve>());
-}
-
-void curve_type_setup(PyHeapTypeObject* heap_type) {
-    PyTypeObject* type = &heap_type->ht_type;
-    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
-    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) {
-        Py_VISIT(Py_TYPE(self));  // a heap type is referenced by its instances
-        const PythonNSSBondCurve* curve = native_curve(self);
-        return curve == nullptr ? 0 : curve->visit_owners(visit, arg);
-    };
-    type->tp_clear = [](PyObject* self) {
-        if (PythonNSSBondCurve* curve = native_curve(self)) {
-            curve->release_instruments();
-        }
-        return 0;
-    };
-}
 
 void bind_yield_curve(py::module_& m) {
     py::class_<YieldCurve>(m, "YieldCurve")
@@ -151,7 +80,7 @@ void bind_nss_bond_curve(py::module_& m) {
     py::class_<NSSBondCurve, YieldCurve>(m, "NSSBondCurve", py::custom_type_setup(curve_type_setup))
         .def(py::init([](std::string name, date::year_month_day curve_date,
                          const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
-                         std::vector<DebtInstrument*> instruments,
+                         CurveInstruments instruments,
                          DiscountingType discounting_type) -> NSSBondCurve* {
             return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
                                           std::move(instruments), discounting_type);

@@ -1,0 +1,15 @@
+#pragma once
+// This file pair is the only code that reads pybind11's internals (the instance layout and
+// type_info). Checked against pybind11 2.11.1, the version pyproject.toml pins; re-check it on
+// any upgrade.
+
+#include <pybind11/pybind11.h>
+
+namespace tarnbeck {
+
+// Is the holder constructed: the native value of a pybind11 instance once its __init__ has
+// run, else nullptr. Safe on an instance the collector visits as soon as it is allocated,
+// before pybind11 has laid it out, and it allocates nothing, so tp_traverse may call it.
+void* constructed_value(PyObject* instance);
+
+}  // namespace tarnbeck
