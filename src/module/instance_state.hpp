@@ -1,4 +1,8 @@
 #pragma once
+// Contract: no native code ever sees an instance whose __init__ never ran (made by __new__, or
+// whose __init__ failed); every method, property or function handed one raises TypeError, for
+// every class the module has registered when module.cpp calls refuse_uninitialised_instances.
+//
 // This file pair is the only code that reads pybind11's internals (the instance layout and
 // type_info). Checked against pybind11 2.11.1, the version pyproject.toml pins; re-check it on
 // any upgrade.
@@ -11,5 +15,9 @@ namespace tarnbeck {
 // run, else nullptr. Safe on an instance the collector visits as soon as it is allocated,
 // before pybind11 has laid it out, and it allocates nothing, so tp_traverse may call it.
 void* constructed_value(PyObject* instance);
+
+// Makes every class registered under `module` (and its submodules) refuse uninitialised
+// instances, as the contract above says. Call it once, after every registration.
+void refuse_uninitialised_instances(const pybind11::module_& module);
 
 }  // namespace tarnbeck

@@ -4,6 +4,7 @@
 
 #include "module/bindings.hpp"
 #include "module/date_caster.hpp"
+#include "module/instance_state.hpp"
 
 namespace py = pybind11;
 
@@ -31,6 +32,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     tarnbeck::register_date(m);
     tarnbeck::register_rates(m);
     tarnbeck::register_core(m);
+    tarnbeck::refuse_uninitialised_instances(m);
 
     m.attr("__version__") = "dev";
 }
