@@ -1,7 +1,6 @@
 #pragma once
-// Contract: no native code ever sees an instance whose __init__ never ran (made by __new__, or
-// whose __init__ failed); every method, property or function handed one raises TypeError, for
-// every class the module has registered when module.cpp calls refuse_uninitialised_instances.
+// Contract: an instance whose __init__ never ran reaches no native code, TypeError instead, for
+// every class registered before module.cpp calls refuse_uninitialised_instances (nothing to add).
 //
 // This file pair is the only code that reads pybind11's internals (the instance layout and
 // type_info). Checked against pybind11 2.11.1, the version pyproject.toml pins; re-check it on
