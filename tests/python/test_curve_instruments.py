@@ -7,8 +7,10 @@ import weakref
 
 import pytest
 
-from tarnbeck import core, rates
+from tarnbeck import rates
 from tarnbeck import date as tdate
+
+from builders import CAL, make_bond, make_ctx
 
 CURVE_DATE = datetime.date(2024, 6, 3)
 DIRTY = rates.QuoteType.DIRTY_PRICE
@@ -16,17 +18,14 @@ NO_MATCH = "incompatible constructor arguments"
 
 
 def context():
-    ctx = core.EvaluationContext(CURVE_DATE, core.CalibrationConfig(10_000, 1e-6))
-    ctx.set_calendars({"NO_HOL": tdate.HolidayCalendar()})
-    return ctx
+    return make_ctx(CURVE_DATE, CAL)
 
 
-def make_bond(i):
+def nth_bond(i):
+    """The i-th of a ladder of 3% bonds maturing a year apart, quoted dirty below par."""
     dated = datetime.date(2024, 3, 15)
-    return rates.Bond("ISS", "EUR", dated, dated, dated.replace(year=2025 + i),
-                      tdate.BDC.FOLLOWING, tdate.DCM.ACT_365F, "NO_HOL", 1.0 - 0.01 * i,
-                      0.03, rates.QuoteType.DIRTY_PRICE, 1.0, tdate.Tenor("0D"),
-                      tdate.Tenor("6M"), rates.YieldCalcType.STREET)
+    return make_bond(dated=dated, maturity=dated.replace(year=2025 + i), coupon=0.03,
+                     quote=1.0 - 0.01 * i, quote_type=DIRTY, face=1.0)
 
 
 class Fresh:
@@ -43,7 +42,7 @@ class Fresh:
     def __getitem__(self, i):
         if i >= self.count:
             raise IndexError(i)
-        bond = make_bond(i)
+        bond = nth_bond(i)
         self.made.append(weakref.ref(bond))
         return bond
 
@@ -73,7 +72,7 @@ def test_curve_holds_elements_a_sequence_builds_on_demand():
 def test_curve_from_on_demand_sequence_fits_like_one_from_a_list():
     ctx = context()
     query = datetime.date(2030, 6, 3)
-    from_list = build([make_bond(i) for i in range(8)])._get_spot_rate(ctx, query)
+    from_list = build([nth_bond(i) for i in range(8)])._get_spot_rate(ctx, query)
     assert build(Fresh())._get_spot_rate(ctx, query) == from_list
 
 
@@ -96,8 +95,8 @@ def test_failed_conversion_keeps_nothing():
 
 @pytest.mark.parametrize(
     "instruments",
-    [pytest.param((make_bond(i) for i in range(8)), id="generator"),
-     pytest.param(iter([make_bond(0)]), id="iterator")],
+    [pytest.param((nth_bond(i) for i in range(8)), id="generator"),
+     pytest.param(iter([nth_bond(0)]), id="iterator")],
 )
 def test_iterators_are_not_sequences(instruments):
     with pytest.raises(TypeError, match=re.escape(NO_MATCH)):

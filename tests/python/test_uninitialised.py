@@ -11,6 +11,8 @@ import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
+from builders import make_bill, make_ctx
+
 UNINITIALISED = (
     "This object is not initialised: it was made without its __init__ (or its __init__ failed)"
 )
@@ -156,16 +158,6 @@ def model():
     return rates.NielsonSiegelSvenssonModel(0.03, -0.01, 0.01, 0.01, 1.0, 5.0)
 
 
-def bill():
-    return rates.Bill("ISS", "EUR", datetime.date(2024, 3, 1), datetime.date(2024, 9, 3),
-                      tdate.BDC.FOLLOWING, tdate.DCM.ACT_365F, "NO_HOL", 0.99,
-                      rates.QuoteType.PRICE, 1.0, tdate.Tenor("0D"))
-
-
-def context(config=None):
-    return core.EvaluationContext(DAY, config or core.CalibrationConfig(100, 1e-6))
-
-
 # Arguments other than self go through the same conversion.
 @pytest.mark.parametrize(
     "call",
@@ -177,16 +169,16 @@ def context(config=None):
         pytest.param(lambda: tdate.year_frac(DAY, DAY, blank(tdate.DCM)), id="year_frac-dcm"),
         pytest.param(lambda: core.EvaluationContext(DAY, blank(core.CalibrationConfig)),
                      id="context-config"),
-        pytest.param(lambda: context().set_calendars({"A": blank(tdate.HolidayCalendar)}),
+        pytest.param(lambda: make_ctx(DAY).set_calendars({"A": blank(tdate.HolidayCalendar)}),
                      id="set_calendars-dict-value"),
-        pytest.param(lambda: bill()._get_settlement_date(blank(core.EvaluationContext)),
+        pytest.param(lambda: make_bill()._get_settlement_date(blank(core.EvaluationContext)),
                      id="settlement-context"),
         pytest.param(lambda: rates.NSSBondCurve("c", DAY, blank(rates.NielsonSiegelSvenssonModel),
-                                                tdate.DCM.ACT_365F, [bill()],
+                                                tdate.DCM.ACT_365F, [make_bill()],
                                                 rates.DiscountingType.CONTINUOUS),
                      id="curve-model"),
         pytest.param(lambda: rates.NSSBondCurve("c", DAY, model(), tdate.DCM.ACT_365F,
-                                                [bill(), blank(rates.Bond)],
+                                                [make_bill(), blank(rates.Bond)],
                                                 rates.DiscountingType.CONTINUOUS),
                      id="curve-instrument"),
     ],
