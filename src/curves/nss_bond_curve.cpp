@@ -5,8 +5,7 @@
 #include <string>
 
 #include "curves/nss_calibration.hpp"
-#include "instruments/bill.hpp"
-#include "instruments/bond.hpp"
+#include "instruments/messages.hpp"
 
 namespace YieldCurves {
 
@@ -27,7 +26,6 @@ constexpr const char* kPastDate = "Cannot compute spot rate for a date in the pa
 constexpr const char* kPastForward = "Cannot compute forward rate for a date in the past";
 constexpr const char* kMaturedPrefix = "Cannot calibrate to instrument ";
 constexpr const char* kMaturedMiddle = ": it matured on ";
-constexpr const char* kUnsupportedInstrument = "Unsupported instrument type";
 constexpr const char* kCalibrationFailed = "Calibration failed!";
 constexpr const char* kZeroFaceValuePrefix = "Cannot calibrate to instrument ";
 constexpr const char* kZeroFaceValueSuffix = ": its face value is zero";
@@ -68,14 +66,11 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
     flows.reserve(instruments.size());
     face_values.reserve(instruments.size());
     for (std::size_t i = 0; i < instruments.size(); ++i) {
-        LinearInstruments::DebtInstrument* instrument = instruments[i];
-        if (auto* bill = dynamic_cast<LinearInstruments::Bill*>(instrument)) {
-            prices.push_back(bill->price(curve_ctx));
-        } else if (auto* bond = dynamic_cast<LinearInstruments::Bond*>(instrument)) {
-            prices.push_back(bond->dirty_price(curve_ctx));
-        } else {
-            throw std::runtime_error(kUnsupportedInstrument);
+        const LinearInstruments::DebtInstrument* instrument = instruments[i];
+        if (instrument == nullptr) {
+            throw std::runtime_error(LinearInstruments::messages::kUnsupportedInstrument);
         }
+        prices.push_back(instrument->market_price(curve_ctx));
         flows.push_back(instrument->flows(curve_ctx));
         refuse_if_matured(flows.back(), i, *instrument);
         if (instrument->face_value == 0.0) {

@@ -8,7 +8,7 @@
 
 #include "curves/discounting.hpp"
 #include "curves/nss_model.hpp"
-#include "instruments/debt_instrument.hpp"
+#include "instruments/cash_flow.hpp"
 
 namespace YieldCurves {
 

@@ -5,7 +5,7 @@
 
 namespace Calendar {
 
-bool HolidayCalendar::is_business_day(const date::year_month_day& day) const {
+bool HolidayCalendar::is_business_day(date::year_month_day day) const {
     const date::weekday weekday{date::sys_days{day}};
     if (std::find(weekend.begin(), weekend.end(), weekday) != weekend.end()) {
         return false;
@@ -54,8 +54,8 @@ date::year_month_day roll_preceding(date::year_month_day day, const HolidayCalen
     return roll(day, calendar, date::days{-1});
 }
 
-date::year_month_day adjust(const date::year_month_day& day, const HolidayCalendar& calendar,
-                            const BusinessDayConvention& convention) {
+date::year_month_day adjust(date::year_month_day day, const HolidayCalendar& calendar,
+                            BusinessDayConvention convention) {
     if (calendar.is_business_day(day)) {
         return day;
     }

@@ -11,7 +11,7 @@ namespace Calendar {
 enum class BusinessDayConvention : int {
     NO_ADJ = 0,
     FOLLOWING = 1,
-    PRECEEDING = 2,
+    PRECEEDING = 2,  // misspelt, but it is the Python name callers use
     MODIFIED_FOLLOWING = 3,
 };
 
@@ -20,7 +20,7 @@ struct HolidayCalendar {
     std::vector<date::year_month_day> holidays;
     std::vector<date::weekday> weekend = {date::Saturday, date::Sunday};
 
-    bool is_business_day(const date::year_month_day& day) const;
+    bool is_business_day(date::year_month_day day) const;
 };
 
 // Both rolls fail with std::runtime_error for a calendar whose weekend holds all seven
@@ -28,7 +28,7 @@ struct HolidayCalendar {
 date::year_month_day roll_following(date::year_month_day day, const HolidayCalendar& calendar);
 date::year_month_day roll_preceding(date::year_month_day day, const HolidayCalendar& calendar);
 
-date::year_month_day adjust(const date::year_month_day& day, const HolidayCalendar& calendar,
-                            const BusinessDayConvention& convention);
+date::year_month_day adjust(date::year_month_day day, const HolidayCalendar& calendar,
+                            BusinessDayConvention convention);
 
 }  // namespace Calendar

@@ -23,9 +23,9 @@ std::int64_t floor_div(std::int64_t numerator, std::int64_t denominator) {
 
 }  // namespace
 
-date::year_month_day add_tenor(const date::year_month_day& day, const Tenor& tenor,
+date::year_month_day add_tenor(date::year_month_day day, const Tenor& tenor,
                                const Calendar::HolidayCalendar& calendar,
-                               const Calendar::BusinessDayConvention& convention) {
+                               Calendar::BusinessDayConvention convention) {
     // All counts are 32-bit and user-given: sum them in 64 bits so that nothing wraps.
     const std::int64_t month_index =
         static_cast<std::int64_t>(static_cast<unsigned>(day.month())) - 1 + tenor.months;

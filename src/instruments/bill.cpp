@@ -15,12 +15,12 @@ namespace {
 }
 }  // namespace
 
-date::year_month_day Bill::accrual_start(const EvaluationContext& ctx) {
+date::year_month_day Bill::accrual_start(const EvaluationContext& ctx) const {
     const date::year_month_day settlement = get_settlement_date(ctx);
     return settlement >= issue_date ? settlement : issue_date;
 }
 
-std::vector<SchedulePeriod> Bill::schedule(const EvaluationContext& ctx) {
+std::vector<SchedulePeriod> Bill::schedule(const EvaluationContext& ctx) const {
     const date::year_month_day start = accrual_start(ctx);
     const date::year_month_day payment = Calendar::adjust(maturity_date, ctx.calendar_ref(calendar), bdc);
     const double year_fraction = Calendar::year_frac(start, maturity_date, dcm);
@@ -28,7 +28,8 @@ std::vector<SchedulePeriod> Bill::schedule(const EvaluationContext& ctx) {
     return {SchedulePeriod{start, maturity_date, days, year_fraction, payment}};
 }
 
-std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) {
+std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     const date::year_month_day start = accrual_start(ctx);
     ctx.calendar_ref(calendar);  // a missing calendar fails here even when settlement is cached
     std::vector<CashFlow> result;
@@ -40,7 +41,12 @@ std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) {
     return result;
 }
 
-double Bill::price(const EvaluationContext& ctx) {
+double Bill::market_price(const EvaluationContext& ctx) const {
+    return price(ctx);
+}
+
+double Bill::price(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     switch (quote_type) {
     case QuoteType::RATE:
         return 1.0 - quote * schedule(ctx).front().year_fraction;
@@ -54,7 +60,8 @@ double Bill::price(const EvaluationContext& ctx) {
     throw_unsupported_quote(quote_type);
 }
 
-double Bill::discount_rate(const EvaluationContext& ctx) {
+double Bill::discount_rate(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     switch (quote_type) {
     case QuoteType::RATE:
         return quote;

@@ -10,18 +10,20 @@ public:
     using DebtInstrument::DebtInstrument;
 
     // One period from the later of issue and settlement to the unadjusted maturity.
-    std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) override;
+    std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) const override;
     // One flow of the face value, timed to the adjusted payment date.
-    std::vector<CashFlow> flows(const EvaluationContext& ctx) override;
+    std::vector<CashFlow> flows(const EvaluationContext& ctx) const override;
+    // The bill's price.
+    double market_price(const EvaluationContext& ctx) const override;
 
     // Price per unit of face value from a RATE (discount rate) or PRICE quote.
-    double price(const EvaluationContext& ctx);
+    double price(const EvaluationContext& ctx) const;
     // Discount rate from a RATE or PRICE quote; from a price P over t years it is
     // (1 - P) / (P t), the discount rate quoted on the price rather than on par.
-    double discount_rate(const EvaluationContext& ctx);
+    double discount_rate(const EvaluationContext& ctx) const;
 
 private:
-    date::year_month_day accrual_start(const EvaluationContext& ctx);
+    date::year_month_day accrual_start(const EvaluationContext& ctx) const;
 };
 
 }  // namespace LinearInstruments

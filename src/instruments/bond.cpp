@@ -22,15 +22,16 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
       pay_freq(std::move(pay_freq_)),
       yield_calc_type(yield_calc_type_) {}
 
-const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationContext& ctx) {
-    if (!coupon_schedule_cache) {
-        coupon_schedule_cache = generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc,
-                                                         dcm, ctx.calendar_ref(calendar));
+const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationContext& ctx) const {
+    if (const std::vector<SchedulePeriod>* cached = cache().coupon_schedule()) {
+        return *cached;
     }
-    return *coupon_schedule_cache;
+    return cache().store_coupon_schedule(generate_coupon_schedule(
+        dated_date, maturity_date, pay_freq, bdc, dcm, ctx.calendar_ref(calendar)));
 }
 
-std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) {
+std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     return coupon_schedule_ref(ctx);
 }
 
@@ -38,9 +39,9 @@ namespace {
 constexpr const char* kSettlementPastMaturity = "Settlement Date is past Maturity";
 }  // namespace
 
-const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& ctx) {
-    if (schedule_cache && schedule_cache->first == ctx.market_date) {
-        return schedule_cache->second;
+const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& ctx) const {
+    if (const std::vector<SchedulePeriod>* cached = cache().schedule(ctx.market_date)) {
+        return *cached;
     }
     const std::vector<SchedulePeriod>& full = coupon_schedule_ref(ctx);
     const date::year_month_day settlement = get_settlement_date(ctx);
@@ -64,17 +65,17 @@ const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& c
             (date::sys_days{kept.accrual_end} - date::sys_days{kept.accrual_start}).count();
         cut.push_back(kept);
     }
-    schedule_cache.emplace(ctx.market_date, std::move(cut));
-    return schedule_cache->second;
+    return cache().store_schedule(ctx.market_date, std::move(cut));
 }
 
-std::vector<SchedulePeriod> Bond::schedule(const EvaluationContext& ctx) {
+std::vector<SchedulePeriod> Bond::schedule(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     return schedule_ref(ctx);
 }
 
-const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) {
-    if (flows_cache && flows_cache->first == ctx.market_date) {
-        return flows_cache->second;
+const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) const {
+    if (const std::vector<CashFlow>* cached = cache().flows(ctx.market_date)) {
+        return *cached;
     }
     const std::vector<SchedulePeriod>& rows = schedule_ref(ctx);
     const date::year_month_day settlement = get_settlement_date(ctx);
@@ -92,15 +93,20 @@ const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) {
         }
         result.push_back(CashFlow{rows[i].payment_date, time, amount * face_value});
     }
-    flows_cache.emplace(ctx.market_date, std::move(result));
-    return flows_cache->second;
+    return cache().store_flows(ctx.market_date, std::move(result));
 }
 
-std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) {
+std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     return flows_ref(ctx);
 }
 
-double Bond::accrued_interests(const EvaluationContext& ctx) {
+double Bond::market_price(const EvaluationContext& ctx) const {
+    return dirty_price(ctx);
+}
+
+double Bond::accrued_interests(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     const date::year_month_day settlement = get_settlement_date(ctx);
     date::year_month_day start = dated_date;
     for (const SchedulePeriod& period : coupon_schedule_ref(ctx)) {
@@ -120,7 +126,8 @@ namespace {
 }
 }  // namespace
 
-double Bond::dirty_price(const EvaluationContext& ctx) {
+double Bond::dirty_price(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     switch (quote_type) {
     case QuoteType::RATE:
         return price_from_yield(quote, ctx);
@@ -135,7 +142,8 @@ double Bond::dirty_price(const EvaluationContext& ctx) {
     throw_unsupported_quote(quote_type);
 }
 
-double Bond::clean_price(const EvaluationContext& ctx) {
+double Bond::clean_price(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     switch (quote_type) {
     case QuoteType::RATE: {
         const double dirty = price_from_yield(quote, ctx);
@@ -152,7 +160,8 @@ double Bond::clean_price(const EvaluationContext& ctx) {
     throw_unsupported_quote(quote_type);
 }
 
-double Bond::yield(const EvaluationContext& ctx) {
+double Bond::yield(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     switch (quote_type) {
     case QuoteType::RATE:
         return quote;

@@ -8,7 +8,7 @@
 #include "dates/day_count.hpp"
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor.hpp"
-#include "instruments/debt_instrument.hpp"
+#include "instruments/cash_flow.hpp"
 
 namespace LinearInstruments {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,15 +11,17 @@
 namespace LinearInstruments {
 
 namespace {
+// "Componding" is misspelt, but callers match the text as it stands.
 constexpr const char* kUnsupportedFrequency =
     "PayFreq is not supported for Yield Componding computations";
 constexpr const char* kYieldCalcPrefix = "Yield Calculation: ";
 constexpr const char* kYieldCalcSuffix = " is not supported";
 }  // namespace
 
-std::int32_t Bond::compounding_frequency() {
-    if (frequency_cache) {
-        return *frequency_cache;
+std::int32_t Bond::compounding_frequency() const {
+    const InstrumentCache::Lock guard = cache().lock();
+    if (const std::optional<std::int32_t> cached = cache().frequency()) {
+        return *cached;
     }
     std::int32_t frequency = 1;
     if (pay_freq.years != 1) {
@@ -29,11 +32,10 @@ std::int32_t Bond::compounding_frequency() {
         }
         frequency = 12 / pay_freq.months;  // 5 months gives 2, 7 to 12 give 1
     }
-    frequency_cache = frequency;
-    return frequency;
+    return cache().store_frequency(frequency);
 }
 
-double Bond::street_price(const double& yield_rate, const EvaluationContext& ctx) {
+double Bond::street_price(double yield_rate, const EvaluationContext& ctx) const {
     const std::vector<SchedulePeriod>& rows = schedule_ref(ctx);
     const double n = compounding_frequency();
     if (rows.empty()) {
@@ -54,7 +56,8 @@ double Bond::street_price(const double& yield_rate, const EvaluationContext& ctx
            (g + g * v + (1 - std::pow(v, count - 2)) / (1 - v) * g * v * v + std::pow(v, count - 1));
 }
 
-double Bond::price_from_yield(const double& yield_rate, const EvaluationContext& ctx) {
+double Bond::price_from_yield(double yield_rate, const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache().lock();
     const date::year_month_day settlement = get_settlement_date(ctx);
     switch (yield_calc_type) {
     case YieldCalcType::CURRENT_YIELD:
@@ -76,12 +79,14 @@ namespace {
 constexpr double kStartYield = 0.05;
 constexpr double kPriceTolerance = 1e-9;
 constexpr double kBump = 1e-6;
+// A double, because std::to_string of it, "1000000.000000", is part of the failure message
+// that callers match.
 constexpr double kMaxIterations = 1000000.0;
 constexpr const char* kNoConvergencePrefix = "Solver did not converge after ";
 constexpr const char* kNoConvergenceSuffix = " iterations";
 }  // namespace
 
-double solve_yield(Bond& bond, double target, const EvaluationContext& ctx) {
+double solve_yield(const Bond& bond, double target, const EvaluationContext& ctx) {
     // One copy per solve; every evaluation below reads the bond's caches, not the calendars.
     const EvaluationContext solve_ctx = ctx;
     double yield_rate = kStartYield;

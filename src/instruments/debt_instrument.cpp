@@ -1,6 +1,9 @@
 #include "instruments/debt_instrument.hpp"
 
+#include <stdexcept>
+
 #include "dates/tenor_arithmetic.hpp"
+#include "instruments/messages.hpp"
 
 namespace LinearInstruments {
 
@@ -22,17 +25,31 @@ DebtInstrument::DebtInstrument(std::string issuer_, std::string currency_,
       quote_type(quote_type_),
       face_value(face_value_) {}
 
-date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) {
-    if (settlement_cache && settlement_cache->first == ctx.market_date) {
-        return settlement_cache->second;
+double DebtInstrument::market_price(const EvaluationContext&) const {
+    throw std::runtime_error(messages::kUnsupportedInstrument);
+}
+
+double DebtInstrument::get_quote() const {
+    const InstrumentCache::Lock guard = cache_.lock();
+    return quote;
+}
+
+QuoteType DebtInstrument::get_quote_type() const {
+    const InstrumentCache::Lock guard = cache_.lock();
+    return quote_type;
+}
+
+date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) const {
+    const InstrumentCache::Lock guard = cache_.lock();
+    if (const date::year_month_day* cached = cache_.settlement(ctx.market_date)) {
+        return *cached;
     }
-    const date::year_month_day settlement =
-        add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc);
-    settlement_cache.emplace(ctx.market_date, settlement);
-    return settlement;
+    return cache_.store_settlement(
+        ctx.market_date, add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc));
 }
 
 void DebtInstrument::set_quote(double new_quote, QuoteType new_quote_type) {
+    const InstrumentCache::Lock guard = cache_.lock();
     quote = new_quote;
     quote_type = new_quote_type;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The common record of every quoted debt instrument: terms, quote, face value and the
 // settlement date of a valuation, cached for one market date.
+//
+// An instrument may be valued, requoted and read from several threads at once: every operation
+// that reads the quote or the cache holds the cache's lock. The terms never change after
+// construction and are read without it.
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <date/date.h>
@@ -14,24 +15,9 @@
 #include "dates/day_count.hpp"
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor.hpp"
+#include "instruments/cash_flow.hpp"
+#include "instruments/instrument_cache.hpp"
 #include "instruments/quote_type.hpp"
-
-// One accrual period. Start and end are unadjusted; the payment date is the end adjusted.
-struct SchedulePeriod {
-    date::year_month_day accrual_start;
-    date::year_month_day accrual_end;
-    std::int32_t day_count;  // calendar days from start to end
-    double year_fraction;    // under the instrument's day-count method
-    date::year_month_day payment_date;
-};
-
-// One payment: `time` is in years from the valuation start, `amount` in currency units
-// (already multiplied by the face value).
-struct CashFlow {
-    date::year_month_day payment_date;
-    double time;
-    double amount;
-};
 
 namespace LinearInstruments {
 
@@ -43,24 +29,26 @@ public:
                    QuoteType quote_type, double face_value, Tenor settlement_lag);
     virtual ~DebtInstrument() = default;
 
-    virtual std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) = 0;
-    virtual std::vector<CashFlow> flows(const EvaluationContext& ctx) = 0;
+    virtual std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) const = 0;
+    virtual std::vector<CashFlow> flows(const EvaluationContext& ctx) const = 0;
+    // The price per unit of face value that a curve fits its model to, read from the quote.
+    // An instrument kind that no curve can fit keeps this version, which refuses.
+    virtual double market_price(const EvaluationContext& ctx) const;
 
     const std::string& get_issuer() const { return issuer; }
     const std::string& get_currency() const { return currency; }
-    const date::year_month_day& get_issue_date() const { return issue_date; }
-    const date::year_month_day& get_maturity_date() const { return maturity_date; }
-    const Calendar::BusinessDayConvention& get_bdc() const { return bdc; }
-    const Calendar::DayCountMethod& get_dcm() const { return dcm; }
+    date::year_month_day get_issue_date() const { return issue_date; }
+    date::year_month_day get_maturity_date() const { return maturity_date; }
+    Calendar::BusinessDayConvention get_bdc() const { return bdc; }
+    Calendar::DayCountMethod get_dcm() const { return dcm; }
     const std::string& get_calendar() const { return calendar; }
-    const double& get_quote() const { return quote; }
-    const QuoteType& get_quote_type() const { return quote_type; }
+    double get_quote() const;
+    QuoteType get_quote_type() const;
     const Tenor& get_settlement_lag() const { return settlement_lag; }
-    double get_face_value() const { return face_value; }
 
     // Market date plus the settlement lag, adjusted on the instrument's calendar; cached for
     // the last market date asked, whatever the context's calendars.
-    date::year_month_day get_settlement_date(const EvaluationContext& ctx);
+    date::year_month_day get_settlement_date(const EvaluationContext& ctx) const;
     void set_quote(double new_quote, QuoteType new_quote_type);
 
     std::string issuer;
@@ -71,10 +59,16 @@ public:
     Calendar::DayCountMethod dcm;
     std::string calendar;
     Tenor settlement_lag;
-    double quote;
+    double quote;  // read and written under the cache's lock, together with quote_type
     QuoteType quote_type;
     double face_value;
-    std::optional<std::pair<date::year_month_day, date::year_month_day>> settlement_cache;
+
+protected:
+    // Locked by every public operation of the derived kinds that reads the quote or the cache.
+    InstrumentCache& cache() const { return cache_; }
+
+private:
+    mutable InstrumentCache cache_;
 };
 
 }  // namespace LinearInstruments

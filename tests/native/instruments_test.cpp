@@ -2,8 +2,10 @@
 // never have any), the coupon schedule built once with the first context's calendar, and the
 // compounding frequency of periods that a schedule could never be built from.
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <date/date.h>
@@ -11,11 +13,13 @@
 
 #include "core/calibration_config.hpp"
 #include "core/evaluation_context.hpp"
+#include "curves/nss_bond_curve.hpp"
 #include "dates/day_count.hpp"
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor.hpp"
 #include "instruments/bond.hpp"
 #include "instruments/bond_schedule.hpp"
+#include "instruments/debt_instrument.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -121,7 +125,9 @@ TEST(CompoundingFrequency, PeriodWithoutMonthsIsRefused) {
         expect_throw_message<std::runtime_error>(
             [&bond] { bond.compounding_frequency(); },
             "PayFreq is not supported for Yield Componding computations");
-        EXPECT_FALSE(bond.frequency_cache.has_value()) << text;
+        // Nothing was stored: the same bond with a usable period gets its frequency.
+        bond.pay_freq = Tenor("3M");
+        EXPECT_EQ(bond.compounding_frequency(), 4);
     }
 }
 
@@ -130,6 +136,75 @@ TEST(CompoundingFrequency, IsCachedForTheLifeOfTheBond) {
     EXPECT_EQ(bond.compounding_frequency(), 4);
     bond.pay_freq = Tenor("2W");  // would be refused if it were looked at again
     EXPECT_EQ(bond.compounding_frequency(), 4);
+}
+
+// An instrument kind that a curve knows nothing about: only the base's market price.
+class Unpriced final : public LinearInstruments::DebtInstrument {
+public:
+    Unpriced()
+        : DebtInstrument("X", "EUR", ymd(2021, 1, 30), ymd(2022, 1, 30),
+                         BusinessDayConvention::NO_ADJ, DayCountMethod::ACT_360, "CAL", 1.0,
+                         QuoteType::PRICE, 100.0, Tenor("0D")) {}
+    std::vector<SchedulePeriod> schedule(const EvaluationContext&) const override { return {}; }
+    std::vector<CashFlow> flows(const EvaluationContext&) const override { return {}; }
+};
+
+TEST(CurveInstruments, AKindWithoutAMarketPriceIsRefusedThroughTheBase) {
+    Unpriced instrument;
+    YieldCurves::NSSBondCurve curve("c", ymd(2021, 3, 1), {}, DayCountMethod::ACT_365F,
+                                    {&instrument}, DiscountingType::CONTINUOUS);
+    expect_throw_message<std::runtime_error>(
+        [&] { curve.calibrate(context(ymd(2021, 3, 1), HolidayCalendar{})); },
+        "Unsupported instrument type");
+}
+
+TEST(InstrumentThreads, OneBondValuedRequotedAndReadFromSeveralThreads) {
+    // Each thread values at its own market date, so every valuation replaces what another
+    // thread cached; results must still be those of a bond valued alone.
+    Bond bond = quarterly_bond("3M");
+    const std::vector<year_month_day> dates = {ymd(2021, 3, 1), ymd(2021, 6, 15),
+                                               ymd(2021, 9, 1), ymd(2021, 11, 30)};
+    std::vector<double> expected;
+    for (const year_month_day market_date : dates) {
+        Bond alone = quarterly_bond("3M");
+        expected.push_back(alone.clean_price(context(market_date, HolidayCalendar{})) +
+                           alone.accrued_interests(context(market_date, HolidayCalendar{})));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < dates.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const EvaluationContext ctx = context(dates[t], HolidayCalendar{});
+            for (int i = 0; i < 300; ++i) {
+                bond.set_quote(1.0, QuoteType::CLEAN_PRICE);
+                if (bond.get_quote_type() != QuoteType::CLEAN_PRICE || bond.get_quote() != 1.0) {
+                    ++mismatches;
+                }
+                const double dirty = bond.clean_price(ctx) + bond.accrued_interests(ctx);
+                if (dirty != expected[t] || bond.flows(ctx).empty() ||
+                    bond.schedule(ctx).front().accrual_end <= dates[t]) {
+                    ++mismatches;
+                }
+                bond.yield(ctx);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(InstrumentCopies, ACopyStartsWithAnEmptyCache) {
+    Bond bond = quarterly_bond("3M");
+    bond.schedule(context(ymd(2021, 3, 1), HolidayCalendar{}));
+    Bond copy = bond;
+    // The copy builds its coupon schedule afresh, with the calendar it is first given.
+    const auto rows =
+        copy.coupon_schedule(context(ymd(2021, 3, 1), calendar_with({ymd(2021, 4, 30)})));
+    EXPECT_EQ(rows.front().payment_date, ymd(2021, 4, 29));  // rolled back within April
+    EXPECT_EQ(bond.coupon_schedule(context(ymd(2021, 3, 1), HolidayCalendar{})).front().payment_date,
+              ymd(2021, 4, 30));
 }
 
 }  // namespace
