@@ -229,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{7, false}, StatusCase{8, false}, StatusCase{9, false}),
     [](const ::testing::TestParamInfo<StatusCase>& info) {
         const int status = info.param.status;
-        return status < 0 ? "minus" + std::to_string(-status) : std::to_string(status);
+        // A bare number would be taken by CTest for an index and replaced by the case's bytes.
+        return status < 0 ? "status_minus" + std::to_string(-status)
+                          : "status_" + std::to_string(status);
     });
 
 // Zero-coupon instruments priced exactly on a known curve.

@@ -24,11 +24,8 @@ using Calendar::DayCountMethod;
 using Calendar::HolidayCalendar;
 using date::year_month_day;
 using test_support::expect_throw_message;
+using test_support::name_of;
 using test_support::ymd;
-
-year_month_day shifted(year_month_day day, int days) {
-    return year_month_day{date::sys_days{day} + date::days{days}};
-}
 
 // ---------------------------------------------------------------------------------------------
 // Tenor counts
@@ -63,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TenorCase{"12M", 0, 0, 12, 0}, TenorCase{"14D", 14, 0, 0, 0},
                       TenorCase{"0M", 0, 0, 0, 0}, TenorCase{"-0D", 0, 0, 0, 0},
                       TenorCase{"007W", 0, 7, 0, 0}, TenorCase{"2147483647D", 2147483647, 0, 0, 0},
-                      TenorCase{"-2147483648Y", 0, 0, 0, INT32_MIN}));
+                      TenorCase{"-2147483648Y", 0, 0, 0, INT32_MIN}),
+    [](const ::testing::TestParamInfo<TenorCase>& info) {
+        // The text itself, with its sign spelt out: names take letters, digits and underscores.
+        const std::string text = info.param.text;
+        return text.front() == '-' ? "minus_" + text.substr(1) : text;
+    });
 
 TEST(TenorParse, Failures) {
     expect_throw_message<std::invalid_argument>([] { Tenor("1Y6M"); },
@@ -112,6 +114,20 @@ TEST_F(HolidayMonday, Rolls) {
     EXPECT_EQ(Calendar::roll_preceding(ymd(2024, 6, 4), calendar), ymd(2024, 6, 4));
 }
 
+std::string convention_name(BusinessDayConvention convention) {
+    switch (convention) {
+    case BusinessDayConvention::NO_ADJ:
+        return "NO_ADJ";
+    case BusinessDayConvention::FOLLOWING:
+        return "FOLLOWING";
+    case BusinessDayConvention::MODIFIED_FOLLOWING:
+        return "MODIFIED_FOLLOWING";
+    case BusinessDayConvention::PRECEEDING:
+        return "PRECEEDING";
+    }
+    return "convention_" + std::to_string(static_cast<int>(convention));
+}
+
 struct AdjustCase {
     year_month_day day;
     BusinessDayConvention convention;
@@ -136,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The holiday on the last Friday of May pushes the following day into June.
         AdjustCase{ymd(2024, 5, 31), BusinessDayConvention::MODIFIED_FOLLOWING, ymd(2024, 5, 30)},
         AdjustCase{ymd(2024, 5, 31), BusinessDayConvention::FOLLOWING, ymd(2024, 6, 4)},
-        AdjustCase{ymd(2024, 12, 25), BusinessDayConvention::FOLLOWING, ymd(2024, 12, 26)}));
+        AdjustCase{ymd(2024, 12, 25), BusinessDayConvention::FOLLOWING, ymd(2024, 12, 26)}),
+    [](const ::testing::TestParamInfo<AdjustCase>& info) {
+        return name_of(info.param.day) + "_" + convention_name(info.param.convention);
+    });
 
 TEST(HolidayCalendarTest, ModifiedFollowingComparesMonthNumbersOnly) {
     // Every day from 31 January 2024 to 14 January 2025 is a holiday: the following business
@@ -247,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                       YearFracCase{ymd(2024, 2, 1), ymd(2024, 2, 29), 27 / 365.0},
                       YearFracCase{ymd(2024, 3, 1), ymd(2024, 12, 31), 305 / 365.0},
                       YearFracCase{ymd(1896, 1, 1), ymd(1904, 1, 1), 2920 / 365.0},  // 1900 is common
-                      YearFracCase{ymd(2025, 1, 1), ymd(2023, 1, 1), -731 / 365.0}));
+                      YearFracCase{ymd(2025, 1, 1), ymd(2023, 1, 1), -731 / 365.0}),
+    [](const ::testing::TestParamInfo<YearFracCase>& info) {
+        return name_of(info.param.start) + "_to_" + name_of(info.param.end);
+    });
 
 int feb_29_count(year_month_day start, year_month_day end) {
     int count = 0;
