@@ -1,15 +1,25 @@
 # Set-up, build and test in one place. `make demo` and `make test` install whatever is
 # missing on a fresh Debian machine (system packages, a virtual environment), then build.
+#   make test          pytest, then the native tests one by one, then the stub check
+#   make sanitize      the native and Python suites under AddressSanitizer and UBSan
+#   make demo          build the module alone and run the example fit
+#   make bench         the benchmarks
+#   make format-check  sources against .clang-format, without changing them
 
 PYTHON      ?= python3.11
 VENV        := .venv
 VPY         := $(VENV)/bin/python
 BUILD       := build/dev
 ASAN_BUILD  := build/asan
-APT_PACKAGES := libeigen3-dev libhowardhinnant-date-dev libgtest-dev cmake ninja-build g++
+APT_PACKAGES := libeigen3-dev libhowardhinnant-date-dev libgtest-dev cmake ninja-build g++ \
+                clang-format
 SUDO        := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps venv build test native-test python-test stubtest sanitize demo bench install-check clean
+# The C++ sources the formatter owns.
+FORMAT_FILES = $(shell find src tests/native bench/native -name '*.cpp' -o -name '*.hpp' | sort)
+
+.PHONY: all deps venv configure build module test native-test python-test stubtest sanitize \
+	demo bench format-check install-check clean
 
 all: build
 
@@ -21,10 +31,13 @@ deps:
 		$(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
+# An existing environment (a link to a shared one, say) is kept and brought up to date; the
+# `venv` module refuses to create one over a link.
 $(VENV)/.installed: requirements-dev.txt
 	@command -v $(PYTHON) >/dev/null 2>&1 || { echo "$(PYTHON) is required"; exit 1; }
-	$(PYTHON) -m venv $(VENV)
-	$(VPY) -m pip install -q --upgrade pip
+	@if [ ! -x $(VPY) ]; then \
+		$(PYTHON) -m venv $(VENV) && $(VPY) -m pip install -q --upgrade pip; \
+	fi
 	$(VPY) -m pip install -q -r requirements-dev.txt
 	touch $@
 
@@ -36,38 +49,57 @@ define configure
 		-Dpybind11_DIR=$$($(VPY) -m pybind11 --cmakedir) $(3)
 endef
 
-build: deps venv
+# pytest in the foreground (progress, failures and its summary line), the native tests through
+# CTest (one line a test, output of the failing ones), the stub check against the built module.
+RUN_PYTEST   = PYTHONPATH=$(BUILD) $(VPY) -m pytest -q tests/python
+RUN_NATIVE   = ctest --test-dir $(BUILD) --output-on-failure -E '^pytest$$'
+RUN_STUBTEST = PYTHONPATH=$(BUILD) MYPYPATH=stubs $(VPY) -m mypy.stubtest tarnbeck \
+	--allowlist stubs/stubtest-allowlist.txt
+
+configure: deps venv
 	$(call configure,$(BUILD),Release,-DTARNBECK_WERROR=ON)
+
+build: configure
 	cmake --build $(BUILD)
 
-native-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -E pytest
+# The extension module alone: what the demo and a Python session need.
+module: configure
+	cmake --build $(BUILD) --target tarnbeck
 
-python-test: build
-	PYTHONPATH=$(BUILD) $(VPY) -m pytest -q tests/python
+native-test: build
+	$(RUN_NATIVE)
+
+python-test: module
+	$(RUN_PYTEST)
 
 # The shipped type stubs must match the built module.
-stubtest: build
-	PYTHONPATH=$(BUILD) MYPYPATH=stubs $(VPY) -m mypy.stubtest tarnbeck --allowlist stubs/stubtest-allowlist.txt
+stubtest: module
+	$(RUN_STUBTEST)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
-	$(MAKE) --no-print-directory stubtest
+	$(RUN_PYTEST)
+	$(RUN_NATIVE)
+	$(RUN_STUBTEST)
 
 # The whole native and Python suites again, under AddressSanitizer and UBSan.
 sanitize: deps venv
 	$(call configure,$(ASAN_BUILD),Debug,-DTARNBECK_SANITIZE=ON)
 	cmake --build $(ASAN_BUILD)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -E pytest
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -E '^pytest$$'
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	PYTHONPATH=$(ASAN_BUILD) $(VPY) -m pytest -q -p no:cacheprovider tests/python
 
-demo: build
+demo: module
 	PYTHONPATH=$(BUILD) MPLBACKEND=Agg $(VPY) examples/fit_curve.py
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) --target tarnbeck bench_residual
 	PYTHONPATH=$(BUILD) $(VPY) bench/run_all.py
+
+# Reports every line the formatter would change and fails if there is one; changes nothing.
+format-check: deps
+	clang-format --dry-run -Werror $(FORMAT_FILES)
 
 # `pip install .` into a fresh virtual environment, as a user would, then import and check stubs.
 install-check: deps venv
