@@ -35,6 +35,28 @@ int leap_days_between(const date::year_month_day& start, const date::year_month_
     return leap_days;
 }
 
+double days_in_year(int year) { return date::year{year}.is_leap() ? 366.0 : 365.0; }
+
+// ACT/ACT ISDA: the days falling in each calendar year over that year's length, summed. The
+// whole years between the first and the last count one each.
+double act_act_isda(const date::year_month_day& start, const date::year_month_day& end,
+                    int days) {
+    if (days < 0) {
+        return -act_act_isda(end, start, -days);
+    }
+    const int start_year = static_cast<int>(start.year());
+    const int end_year = static_cast<int>(end.year());
+    if (start_year == end_year) {
+        return days / days_in_year(start_year);
+    }
+    const date::sys_days start_next_year{date::year{start_year + 1} / date::January / 1};
+    const date::sys_days end_year_start{date::year{end_year} / date::January / 1};
+    const int days_in_first = (start_next_year - date::sys_days{start}).count();
+    const int days_in_last = (date::sys_days{end} - end_year_start).count();
+    return (end_year - start_year - 1) + days_in_first / days_in_year(start_year) +
+           days_in_last / days_in_year(end_year);
+}
+
 constexpr const char* kUnsupportedDcmPrefix = "Unsupported Day Count Method: ";
 
 }  // namespace
@@ -51,7 +73,7 @@ double year_frac(date::year_month_day start, date::year_month_day end, DayCountM
     case DayCountMethod::NL_365:
         return (days - leap_days_between(start, end)) / 365.0;
     case DayCountMethod::ACT_ACT:
-        break;
+        return act_act_isda(start, end, days);
     }
     throw std::invalid_argument(kUnsupportedDcmPrefix + std::to_string(static_cast<int>(method)));
 }

@@ -7,7 +7,7 @@
 namespace Calendar {
 
 enum class DayCountMethod : int {
-    ACT_ACT = 0,  // named for completeness; year_frac does not support it
+    ACT_ACT = 0,  // ISDA in year_frac; a bond's coupon periods measure it the ICMA way
     ACT_360 = 1,
     ACT_365 = 2,  // 366-day year when the end date's year is a leap year
     ACT_365F = 3,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace Calendar {
 
@@ -11,6 +12,56 @@ bool HolidayCalendar::is_business_day(date::year_month_day day) const {
         return false;
     }
     return std::find(holidays.begin(), holidays.end(), day) == holidays.end();
+}
+
+namespace {
+constexpr const char* kWeekendDayPrefix = "Weekend day ";
+constexpr const char* kWeekendDaySuffix = " is not a weekday: use 0 (Sunday) to 6 (Saturday)";
+
+std::vector<date::year_month_day> sorted_unique(std::vector<date::year_month_day> days) {
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    return days;
+}
+
+std::vector<unsigned> sorted_unique(const std::vector<date::weekday>& weekdays) {
+    std::vector<unsigned> numbers;
+    for (const date::weekday weekday : weekdays) {
+        numbers.push_back(weekday.c_encoding());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+}  // namespace
+
+std::string invalid_weekend_day_message(const std::string& value) {
+    return kWeekendDayPrefix + value + kWeekendDaySuffix;
+}
+
+HolidayCalendar make_holiday_calendar(std::string name, std::vector<date::year_month_day> holidays,
+                                      const std::vector<std::int64_t>& weekend_days) {
+    HolidayCalendar calendar;
+    calendar.name = std::move(name);
+    calendar.holidays = sorted_unique(std::move(holidays));
+    calendar.weekend.clear();
+    for (const std::int64_t day : weekend_days) {
+        if (day < 0 || day > 6) {
+            throw std::invalid_argument(invalid_weekend_day_message(std::to_string(day)));
+        }
+        const date::weekday weekday{static_cast<unsigned>(day)};
+        if (std::find(calendar.weekend.begin(), calendar.weekend.end(), weekday) ==
+            calendar.weekend.end()) {
+            calendar.weekend.push_back(weekday);
+        }
+    }
+    return calendar;
+}
+
+bool operator==(const HolidayCalendar& left, const HolidayCalendar& right) {
+    return left.name == right.name &&
+           sorted_unique(left.holidays) == sorted_unique(right.holidays) &&
+           sorted_unique(left.weekend) == sorted_unique(right.weekend);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The date submodule: tenors, calendars, conventions, day counts and tenor arithmetic.
 
+#include <pybind11/operators.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -8,7 +9,9 @@
 #include "dates/tenor.hpp"
 #include "dates/tenor_arithmetic.hpp"
 #include "module/bindings.hpp"
+#include "module/calendar_arguments.hpp"
 #include "module/date_caster.hpp"
+#include "module/market_calendar.hpp"
 
 namespace py = pybind11;
 
@@ -27,8 +30,32 @@ void bind_tenor(py::module_& m) {
     py::class_<Tenor>(m, "Tenor").def(py::init<const std::string&>());
 }
 
+constexpr const char* kMarketCalendarDoc = R"(
+        Holiday calendar of a market ("US", "UK" or "TARGET") for the years start_year to
+        end_year, both included, from the optional holidays package (tarnbeck[holidays]).
+    )";
+
 void bind_holiday_calendar(py::module_& m) {
-    py::class_<Calendar::HolidayCalendar>(m, "HolidayCalendar").def(py::init<>());
+    using Calendar::HolidayCalendar;
+    // The default weekend is given as numbers: the Weekday enumeration is registered later.
+    py::class_<HolidayCalendar>(m, "HolidayCalendar")
+        .def(py::init<>())
+        .def(py::init([](std::string name, const py::object& holidays, const py::object& weekend) {
+                 return calendar_from_python(std::move(name), holidays, weekend);
+             }),
+             py::arg("name"), py::arg("holidays"), py::pos_only(),
+             py::arg_v("weekend", py::make_tuple(6, 0), "(Weekday.SATURDAY, Weekday.SUNDAY)"))
+        .def_readonly("name", &HolidayCalendar::name)
+        .def_property_readonly("holidays", &holidays_to_python)
+        .def_property_readonly("weekend", &weekend_to_python)
+        .def(py::self == py::self)
+        .def(py::self != py::self)
+        .def("__hash__", &calendar_hash)
+        .def("__repr__", &calendar_repr)
+        .def("__reduce__", [](const py::object& self) {
+            return py::make_tuple(py::type::of(self),
+                                  calendar_constructor_args(self.cast<const HolidayCalendar&>()));
+        });
 }
 
 void bind_bdc(py::module_& m) {
@@ -50,6 +77,23 @@ void bind_dcm(py::module_& m) {
     add_enum_reduce(dcm);
 }
 
+void bind_weekday(py::module_& m) {
+    py::enum_<Calendar::Weekday> weekday(m, "Weekday");
+    weekday.value("SUNDAY", Calendar::Weekday::SUNDAY)
+        .value("MONDAY", Calendar::Weekday::MONDAY)
+        .value("TUESDAY", Calendar::Weekday::TUESDAY)
+        .value("WEDNESDAY", Calendar::Weekday::WEDNESDAY)
+        .value("THURSDAY", Calendar::Weekday::THURSDAY)
+        .value("FRIDAY", Calendar::Weekday::FRIDAY)
+        .value("SATURDAY", Calendar::Weekday::SATURDAY);
+    add_enum_reduce(weekday);
+}
+
+void bind_market_calendar(py::module_& m) {
+    m.def("market_calendar", &market_calendar, kMarketCalendarDoc, py::arg("market"),
+          py::arg("start_year"), py::arg("end_year"));
+}
+
 void bind_add_tenor(py::module_& m) {
     m.def("add_tenor", &add_tenor, kAddTenorDoc);
 }
@@ -68,6 +112,8 @@ void register_date(py::module_& parent) {
     bind_dcm(m);
     bind_add_tenor(m);
     bind_year_frac(m);
+    bind_weekday(m);
+    bind_market_calendar(m);
 }
 
 }  // namespace tarnbeck

@@ -70,7 +70,7 @@ def test_debt_instrument_cannot_be_built_from_python():
         pytest.param({"quote_type": QT.SPREAD}, id="spread-quote"),
         pytest.param({"quote_type": QT(9)}, id="unknown-quote-type"),
         pytest.param({"bdc": BDC(7), "dcm": DCM(9)}, id="unknown-conventions"),
-        pytest.param({"dcm": DCM.ACT_ACT}, id="act-act"),
+        pytest.param({"dcm": DCM(7)}, id="unknown-day-count"),
     ],
 )
 def test_constructor_validates_nothing(kwargs):
@@ -230,7 +230,7 @@ def test_discount_rate_from_price_is_quoted_on_the_price(ctx):
     ],
 )
 def test_quote_read_directly_needs_no_context_data(quote_type, method):
-    bill = make_bill(quote=0.97, quote_type=quote_type, dcm=DCM.ACT_ACT)
+    bill = make_bill(quote=0.97, quote_type=quote_type, dcm=DCM(7))
     # No calendar and an unsupported day count: neither is touched.
     assert getattr(bill, method)(make_ctx(MARKET)) == 0.97
 
@@ -274,9 +274,9 @@ def test_unsupported_quote_types_fail_before_any_date_work(method, quote_type):
         pytest.param(QT.PRICE, "_discount_rate", id="rate-of-price"),
     ],
 )
-def test_act_act_is_refused_where_a_year_fraction_is_needed(ctx, quote_type, method):
-    bill = make_bill(dcm=DCM.ACT_ACT, quote=0.98, quote_type=quote_type or QT.RATE)
-    with pytest.raises(ValueError, match=re.escape("Unsupported Day Count Method: 0")):
+def test_unknown_day_count_is_refused_where_a_year_fraction_is_needed(ctx, quote_type, method):
+    bill = make_bill(dcm=DCM(7), quote=0.98, quote_type=quote_type or QT.RATE)
+    with pytest.raises(ValueError, match=re.escape("Unsupported Day Count Method: 7")):
         getattr(bill, method)(ctx)
 
 

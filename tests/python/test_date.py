@@ -53,7 +53,14 @@ def serial_day(year, month, day):
             "\n        Compute the year frac between two dates\n    ",
         ),
         (tdate.Tenor.__init__, "__init__(self: tarnbeck.date.Tenor, arg0: str) -> None", ""),
-        (tdate.HolidayCalendar.__init__, "__init__(self: tarnbeck.date.HolidayCalendar) -> None", ""),
+        (
+            tdate.HolidayCalendar.__init__,
+            "__init__(*args, **kwargs)\nOverloaded function.\n\n"
+            "1. __init__(self: tarnbeck.date.HolidayCalendar) -> None\n\n"
+            "2. __init__(self: tarnbeck.date.HolidayCalendar, name: str, holidays: object, /, "
+            "weekend: object = (Weekday.SATURDAY, Weekday.SUNDAY)) -> None",
+            "",
+        ),
     ],
     ids=["add_tenor", "year_frac", "Tenor", "HolidayCalendar"],
 )
@@ -256,7 +263,7 @@ def test_year_frac_swapped_dates_negate(method):
     assert tdate.year_frac(end, start, method) == -tdate.year_frac(start, end, method)
 
 
-@pytest.mark.parametrize("method", [DCM.ACT_ACT, DCM(7), DCM(-2), DCM(5)], ids=["0", "7", "-2", "5"])
+@pytest.mark.parametrize("method", [DCM(7), DCM(-2), DCM(5)], ids=["7", "-2", "5"])
 def test_unsupported_day_count(method):
     message = f"Unsupported Day Count Method: {method.value}"
     with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):

@@ -71,7 +71,19 @@ def test_submodules_are_filled_in_order():
 @pytest.mark.parametrize(
     ("submodule", "expected"),
     [
-        (tdate, ["Tenor", "HolidayCalendar", "BDC", "DCM", "add_tenor", "year_frac"]),
+        (
+            tdate,
+            [
+                "Tenor",
+                "HolidayCalendar",
+                "BDC",
+                "DCM",
+                "add_tenor",
+                "year_frac",
+                "Weekday",
+                "market_calendar",
+            ],
+        ),
         (
             rates,
             [
@@ -99,7 +111,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
     ("cls", "expected"),
     [
         (tdate.Tenor, []),
-        (tdate.HolidayCalendar, []),
+        (tdate.HolidayCalendar, ["name", "holidays", "weekend"]),
         (core.CalibrationConfig, []),
         (
             core.EvaluationContext,

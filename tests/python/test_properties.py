@@ -243,7 +243,7 @@ def test_year_frac_matches_the_day_count_rules(start, end, method):
 
 
 @given(start=st.dates(), end=st.dates(),
-       value=st.integers(-4, 12).filter(lambda v: not 1 <= v <= 4))
+       value=st.integers(-4, 12).filter(lambda v: not 0 <= v <= 4))
 def test_year_frac_refuses_other_methods(start, end, value):
     with pytest.raises(ValueError) as info:
         tdate.year_frac(start, end, DCM(value))
