@@ -296,7 +296,7 @@ TEST(DayCountTest, NoLeapCountsEveryFebruary29InTheClosedPeriod) {
 }
 
 TEST(DayCountTest, UnsupportedMethods) {
-    for (const int value : {0, 5, 7, -1, INT32_MAX}) {
+    for (const int value : {5, 7, -1, INT32_MAX}) {
         expect_throw_message<std::invalid_argument>(
             [&] {
                 Calendar::year_frac(ymd(2024, 1, 1), ymd(2024, 7, 1),
@@ -312,6 +312,13 @@ TEST(DayCountTest, FullNativeRange) {
     const double days = static_cast<double>((date::sys_days{last} - date::sys_days{first}).count());
     EXPECT_EQ(Calendar::year_frac(first, last, DayCountMethod::ACT_360), days / 360.0);
     EXPECT_EQ(Calendar::year_frac(last, first, DayCountMethod::ACT_365F), -days / 365.0);
+    // ACT/ACT ISDA steps to the first of January after the start: the last civil year must not
+    // step past the 16-bit year.
+    EXPECT_DOUBLE_EQ(Calendar::year_frac(first, last, DayCountMethod::ACT_ACT),
+                     65535.0 - 1.0 / 365.0);
+    EXPECT_DOUBLE_EQ(Calendar::year_frac(last, first, DayCountMethod::ACT_ACT),
+                     -(65535.0 - 1.0 / 365.0));
+    EXPECT_EQ(Calendar::year_frac(ymd(32767, 1, 1), last, DayCountMethod::ACT_ACT), 364.0 / 365.0);
 }
 
 // ---------------------------------------------------------------------------------------------
