@@ -50,3 +50,12 @@ double instantaneous_forward(double spot_rate, double spot_forward, DiscountingT
     }
     refuse(type);
 }
+
+void require_supported(DiscountingType type) {
+    switch (type) {
+    case DiscountingType::SIMPLE:
+    case DiscountingType::CONTINUOUS:
+        return;
+    }
+    refuse(type);
+}

@@ -19,3 +19,5 @@ double forward_rate(double df_start, double df_end, double period, DiscountingTy
 // The limit of forward_rate as the period shrinks to nothing at one time, from the spot rate
 // there and d(t * spot) / dt, the instantaneous forward of a continuously compounded spot.
 double instantaneous_forward(double spot_rate, double spot_forward, DiscountingType type);
+// The same std::runtime_error as discount_factor for a type that is no member; nothing else.
+void require_supported(DiscountingType type);

@@ -93,6 +93,10 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
 
 double NSSBondCurve::time_to(const EvaluationContext& ctx, const date::year_month_day& date) {
     calibrate(ctx);
+    return fitted_time_to(date);
+}
+
+double NSSBondCurve::fitted_time_to(const date::year_month_day& date) const {
     if (date < curve_date) {
         throw std::runtime_error(kPastDate);
     }
@@ -123,6 +127,28 @@ double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_mont
     // Symmetric in its two dates: a period given end first has the same forward.
     return forward_rate(model.df(t_start, discounting_type), model.df(t_end, discounting_type),
                         t_end - t_start, discounting_type);
+}
+
+std::vector<double> NSSBondCurve::get_spot_rates(const EvaluationContext& ctx,
+                                                 const std::vector<date::year_month_day>& dates) {
+    calibrate(ctx);
+    std::vector<double> spot_rates;
+    spot_rates.reserve(dates.size());
+    for (const date::year_month_day& date : dates) {
+        spot_rates.push_back(model.spot_rate(fitted_time_to(date)));
+    }
+    return spot_rates;
+}
+
+std::vector<double> NSSBondCurve::get_dfs(const EvaluationContext& ctx,
+                                          const std::vector<date::year_month_day>& dates) {
+    calibrate(ctx);
+    std::vector<double> discount_factors;
+    discount_factors.reserve(dates.size());
+    for (const date::year_month_day& date : dates) {
+        discount_factors.push_back(model.df(fitted_time_to(date), discounting_type));
+    }
+    return discount_factors;
 }
 
 void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) {

@@ -34,6 +34,11 @@ public:
     // (0, 0, 0, 0, 1, 1). Refuses, before any change, more pairs than instruments or a pair
     // aimed at a null entry.
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
+    // One fit check for all the dates, then the model at each.
+    std::vector<double> get_spot_rates(const EvaluationContext& ctx,
+                                       const std::vector<date::year_month_day>& dates) override;
+    std::vector<double> get_dfs(const EvaluationContext& ctx,
+                                const std::vector<date::year_month_day>& dates) override;
 
     // Fits the model unless already fitted. On a failed search the model keeps the last
     // iterate and std::runtime_error "Calibration failed!" is thrown; an instrument with no
@@ -53,6 +58,8 @@ public:
 
 private:
     double time_to(const EvaluationContext& ctx, const date::year_month_day& date);
+    // Years from the curve date under the curve's day count, on a fitted curve.
+    double fitted_time_to(const date::year_month_day& date) const;
 };
 
 }  // namespace YieldCurves

@@ -36,4 +36,24 @@ double NielsonSiegelSvenssonModel::rate_forward(double t) const {
     return beta0 + beta1 * first.e + beta2 * first.x * first.e + beta3 * second.x * second.e;
 }
 
+std::vector<double> NielsonSiegelSvenssonModel::spot_rates(const std::vector<double>& times) const {
+    std::vector<double> rates;
+    rates.reserve(times.size());
+    for (const double t : times) {
+        rates.push_back(spot_rate(t));
+    }
+    return rates;
+}
+
+std::vector<double> NielsonSiegelSvenssonModel::dfs(const std::vector<double>& times,
+                                                    DiscountingType type) const {
+    require_supported(type);
+    std::vector<double> discount_factors;
+    discount_factors.reserve(times.size());
+    for (const double t : times) {
+        discount_factors.push_back(discount_factor(spot_rate(t), t, type));
+    }
+    return discount_factors;
+}
+
 }  // namespace YieldCurveModels

@@ -2,6 +2,8 @@
 // The Nelson-Siegel-Svensson zero-rate model: a level, a slope and two humps with decay times
 // in years. Rates are annual decimal fractions; nothing constrains the parameters.
 
+#include <vector>
+
 #include "curves/discounting.hpp"
 
 namespace YieldCurveModels {
@@ -27,6 +29,9 @@ struct NielsonSiegelSvenssonModel {
     // d(t * spot_rate(t)) / dt: the instantaneous forward when the spot rate is continuously
     // compounded, beta0 + beta1 e1 + beta2 x1 e1 + beta3 x2 e2. At t = 0 it is beta0 + beta1.
     double rate_forward(double t) const;
+    // spot_rate and df of each time in turn; an unsupported type fails even with no times.
+    std::vector<double> spot_rates(const std::vector<double>& times) const;
+    std::vector<double> dfs(const std::vector<double>& times, DiscountingType type) const;
 
     double beta0 = 0.0;
     double beta1 = 0.0;

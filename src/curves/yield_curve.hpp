@@ -21,6 +21,18 @@ public:
     virtual double get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                            const date::year_month_day& end) = 0;
     virtual void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) = 0;
+
+    // The three queries for many dates at once, element i equal to the single-date query of
+    // date i (the first failing date's error propagates unchanged). A curve overrides them
+    // where it can share work across the dates.
+    virtual std::vector<double> get_spot_rates(const EvaluationContext& ctx,
+                                               const std::vector<date::year_month_day>& dates);
+    virtual std::vector<double> get_dfs(const EvaluationContext& ctx,
+                                        const std::vector<date::year_month_day>& dates);
+    // Starts and ends pair up by position; std::invalid_argument when their lengths differ.
+    virtual std::vector<double> get_fwds(const EvaluationContext& ctx,
+                                         const std::vector<date::year_month_day>& starts,
+                                         const std::vector<date::year_month_day>& ends);
 };
 
 }  // namespace YieldCurves

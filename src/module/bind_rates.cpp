@@ -9,10 +9,14 @@
 #include "curves/yield_curve.hpp"
 #include "instruments/bill.hpp"
 #include "instruments/bond.hpp"
+#include "instruments/bond_batch.hpp"
 #include "instruments/debt_instrument.hpp"
+#include "module/array_adapters.hpp"
 #include "module/bindings.hpp"
+#include "module/bond_sequence.hpp"
 #include "module/curve_owner.hpp"
 #include "module/date_caster.hpp"
+#include "module/gil_release.hpp"
 #include "module/row_casters.hpp"
 
 namespace py = pybind11;
@@ -27,12 +31,43 @@ namespace tarnbeck {
 
 namespace {
 
+// A curve's query over an array of dates, as a float64 array.
+using DatesQuery = std::vector<double> (YieldCurve::*)(const EvaluationContext&,
+                                                       const std::vector<date::year_month_day>&);
+
+auto dates_query(DatesQuery query) {
+    return [query](YieldCurve& curve, const EvaluationContext& ctx, const DateArray& dates) {
+        return to_float_array((curve.*query)(ctx, dates.dates));
+    };
+}
+
+py::array_t<double> forward_rates(YieldCurve& curve, const EvaluationContext& ctx,
+                                  const DateArray& starts, const DateArray& ends) {
+    return to_float_array(curve.get_fwds(ctx, starts.dates, ends.dates));
+}
+
 void bind_yield_curve(py::module_& m) {
     py::class_<YieldCurve>(m, "YieldCurve")
         .def("_get_spot_rate", &YieldCurve::get_spot_rate)
         .def("_get_df", &YieldCurve::get_df)
         .def("_get_fwd", &YieldCurve::get_fwd)
-        .def("_set_quotes", &YieldCurve::set_quotes);
+        .def("_set_quotes", &YieldCurve::set_quotes)
+        .def("zero_rates", dates_query(&YieldCurve::get_spot_rates))
+        .def("discount_factors", dates_query(&YieldCurve::get_dfs))
+        .def("forward_rates", &forward_rates);
+}
+
+// The model is a plain value that Python may change at any time: the loops run on a copy.
+py::array_t<double> model_spot_rates(const NielsonSiegelSvenssonModel& model,
+                                     const FloatArray& times) {
+    const NielsonSiegelSvenssonModel copy = model;
+    return to_float_array(run_without_gil([&] { return copy.spot_rates(times.values); }));
+}
+
+py::array_t<double> model_discount_factors(const NielsonSiegelSvenssonModel& model,
+                                           const FloatArray& times, DiscountingType type) {
+    const NielsonSiegelSvenssonModel copy = model;
+    return to_float_array(run_without_gil([&] { return copy.dfs(times.values, type); }));
 }
 
 void bind_nss_model(py::module_& m) {
@@ -48,7 +83,9 @@ void bind_nss_model(py::module_& m) {
         .def_readwrite("tau1", &NielsonSiegelSvenssonModel::tau1)
         .def_readwrite("tau2", &NielsonSiegelSvenssonModel::tau2)
         .def("_spot_rate", &NielsonSiegelSvenssonModel::spot_rate)
-        .def("_df", &NielsonSiegelSvenssonModel::df);
+        .def("_df", &NielsonSiegelSvenssonModel::df)
+        .def("spot_rates", &model_spot_rates)
+        .def("discount_factors", &model_discount_factors);
 }
 
 void bind_quote_type(py::module_& m) {
@@ -129,6 +166,28 @@ void bind_bond(py::module_& m) {
         .def("_yield", &Bond::yield);
 }
 
+// A loop over many bonds, as a float64 array.
+using BondBatch = std::vector<double> (*)(const std::vector<Bond*>&, const EvaluationContext&,
+                                          LinearInstruments::BatchErrors);
+
+auto bond_batch(BondBatch batch) {
+    return [batch](const BondSequence& bonds, const EvaluationContext& ctx,
+                   const std::string& errors) {
+        const LinearInstruments::BatchErrors on_error =
+            LinearInstruments::batch_errors_from_name(errors);
+        return to_float_array(batch(bonds.bonds, ctx, on_error));
+    };
+}
+
+void bind_bond_batches(py::module_& m) {
+    m.def("yields", bond_batch(&LinearInstruments::yields), py::arg("bonds"), py::arg("context"),
+          py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
+    m.def("dirty_prices", bond_batch(&LinearInstruments::dirty_prices), py::arg("bonds"),
+          py::arg("context"), py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
+    m.def("clean_prices", bond_batch(&LinearInstruments::clean_prices), py::arg("bonds"),
+          py::arg("context"), py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
+}
+
 }  // namespace
 
 void register_rates(py::module_& parent) {
@@ -142,6 +201,7 @@ void register_rates(py::module_& parent) {
     bind_debt_instrument(m);
     bind_bill(m);
     bind_bond(m);
+    bind_bond_batches(m);
 }
 
 }  // namespace tarnbeck

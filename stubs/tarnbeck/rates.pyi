@@ -1,6 +1,9 @@
 import datetime
 from collections.abc import Sequence
-from typing import ClassVar
+from typing import ClassVar, Literal
+
+import numpy as np
+import numpy.typing as npt
 
 from ._native import _Enum, _NativeType
 from .core import EvaluationContext
@@ -10,6 +13,11 @@ from .date import BDC, DCM, Tenor
 _SchedulePeriod = tuple[datetime.date, datetime.date, int, float, datetime.date]
 # (payment date, time in years, amount)
 _CashFlow = tuple[datetime.date, float, float]
+# Dates for the array queries: a one-dimensional datetime64 array of days (or of weeks, months
+# or years, read as their first day), or any sequence of dates.
+_Dates = npt.NDArray[np.datetime64] | Sequence[datetime.date]
+_Floats = npt.ArrayLike
+_FloatArray = npt.NDArray[np.float64]
 
 class QuoteType(_Enum):
     RATE: ClassVar[QuoteType]
@@ -37,6 +45,18 @@ class YieldCurve(metaclass=_NativeType):
         self, context: EvaluationContext, start: datetime.date, end: datetime.date, /
     ) -> float: ...
     def _set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None: ...
+    def zero_rates(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
+        """Zero rates (annual decimal fractions) for many dates: element i equals
+        `_get_spot_rate(context, dates[i])`. Fits the curve first if needed, runs without the
+        GIL, and fails as the first failing single query would. Dates that do not convert
+        (finer datetime64 units, NaT, other types) raise TypeError."""
+    def discount_factors(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
+        """Discount factors for many dates: element i equals `_get_df(context, dates[i])`."""
+    def forward_rates(
+        self, context: EvaluationContext, starts: _Dates, ends: _Dates, /
+    ) -> _FloatArray:
+        """Forward rates for pairs of dates: element i equals
+        `_get_fwd(context, starts[i], ends[i])`; ValueError when the lengths differ."""
 
 class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     beta0: float
@@ -50,6 +70,13 @@ class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     ) -> None: ...
     def _spot_rate(self, t: float, /) -> float: ...
     def _df(self, t: float, discounting_type: DiscountingType, /) -> float: ...
+    def spot_rates(self, times: _Floats, /) -> _FloatArray:
+        """Spot rates for a one-dimensional array of times in years: element i equals
+        `_spot_rate(times[i])`."""
+    def discount_factors(self, times: _Floats, discounting_type: DiscountingType, /) -> _FloatArray:
+        """Discount factors for a one-dimensional array of times in years: element i equals
+        `_df(times[i], discounting_type)`; an unsupported type raises RuntimeError even for no
+        times."""
 
 class DebtInstrument(metaclass=_NativeType):
     def _get_issuer(self) -> str: ...
@@ -125,3 +152,20 @@ class Bond(DebtInstrument):
     def _dirty_price(self, context: EvaluationContext, /) -> float: ...
     def _clean_price(self, context: EvaluationContext, /) -> float: ...
     def _yield(self, context: EvaluationContext, /) -> float: ...
+
+def yields(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Yields of many bonds: element i equals `bonds[i]._yield(context)`. The loop runs
+    without the GIL. A failing bond raises its own error class with its position in front
+    ("Bond at position 3: ..."); with `errors="nan"` it gives NaN there instead."""
+
+def dirty_prices(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Dirty prices (per unit of face value) of many bonds, as `yields`."""
+
+def clean_prices(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Clean prices (per unit of face value) of many bonds, as `yields`."""

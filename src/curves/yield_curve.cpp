@@ -1,0 +1,49 @@
+#include "curves/yield_curve.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace YieldCurves {
+
+std::vector<double> YieldCurve::get_spot_rates(const EvaluationContext& ctx,
+                                               const std::vector<date::year_month_day>& dates) {
+    std::vector<double> spot_rates;
+    spot_rates.reserve(dates.size());
+    for (const date::year_month_day& date : dates) {
+        spot_rates.push_back(get_spot_rate(ctx, date));
+    }
+    return spot_rates;
+}
+
+std::vector<double> YieldCurve::get_dfs(const EvaluationContext& ctx,
+                                        const std::vector<date::year_month_day>& dates) {
+    std::vector<double> discount_factors;
+    discount_factors.reserve(dates.size());
+    for (const date::year_month_day& date : dates) {
+        discount_factors.push_back(get_df(ctx, date));
+    }
+    return discount_factors;
+}
+
+namespace {
+constexpr const char* kLengthsPrefix = "Cannot pair ";
+constexpr const char* kLengthsMiddle = " start dates with ";
+constexpr const char* kLengthsSuffix = " end dates";
+}  // namespace
+
+std::vector<double> YieldCurve::get_fwds(const EvaluationContext& ctx,
+                                         const std::vector<date::year_month_day>& starts,
+                                         const std::vector<date::year_month_day>& ends) {
+    if (starts.size() != ends.size()) {
+        throw std::invalid_argument(kLengthsPrefix + std::to_string(starts.size()) +
+                                    kLengthsMiddle + std::to_string(ends.size()) + kLengthsSuffix);
+    }
+    std::vector<double> forward_rates;
+    forward_rates.reserve(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        forward_rates.push_back(get_fwd(ctx, starts[i], ends[i]));
+    }
+    return forward_rates;
+}
+
+}  // namespace YieldCurves

@@ -1,0 +1,54 @@
+#pragma once
+// NumPy arrays at the boundary. Dates load from a one-dimensional datetime64 array of a day or
+// a coarser unit, or from any sequence of dates (each item as the scalar date argument);
+// numbers load from anything NumPy makes a one-dimensional float64 array of. Both are copied
+// into vectors, so that the native loops run on them with the GIL released. Results leave as
+// float64 arrays that take over the native vector without a copy. What does not load fails
+// the call with TypeError, as any argument that does not convert.
+
+#include <vector>
+
+#include <date/date.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+namespace tarnbeck {
+
+struct DateArray {
+    std::vector<date::year_month_day> dates;
+};
+
+struct FloatArray {
+    std::vector<double> values;
+};
+
+bool load_date_array(pybind11::handle source, std::vector<date::year_month_day>& dates);
+bool load_float_array(pybind11::handle source, std::vector<double>& values);
+pybind11::array_t<double> to_float_array(std::vector<double>&& values);
+
+}  // namespace tarnbeck
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<tarnbeck::DateArray> {
+public:
+    PYBIND11_TYPE_CASTER(tarnbeck::DateArray,
+                         const_name("numpy.ndarray[numpy.datetime64] | Sequence[datetime.date]"));
+
+    bool load(handle source, bool /*convert*/) {
+        return tarnbeck::load_date_array(source, value.dates);
+    }
+};
+
+template <>
+struct type_caster<tarnbeck::FloatArray> {
+public:
+    PYBIND11_TYPE_CASTER(tarnbeck::FloatArray, const_name("numpy.ndarray[numpy.float64]"));
+
+    bool load(handle source, bool /*convert*/) {
+        return tarnbeck::load_float_array(source, value.values);
+    }
+};
+
+}  // namespace pybind11::detail

@@ -1,0 +1,54 @@
+#pragma once
+// A sequence of bonds for a native loop that runs without the GIL: the native bonds, and the
+// Python objects themselves, held until the call returns, so that another thread emptying the
+// caller's list cannot destroy a bond the loop is valuing. Any sequence but str and bytes
+// loads if every item is a Bond; anything else (None among them) fails the call with
+// TypeError, as any argument that does not convert.
+
+#include <vector>
+
+#include <pybind11/pybind11.h>
+
+#include "instruments/bond.hpp"
+
+namespace tarnbeck {
+
+struct BondSequence {
+    std::vector<LinearInstruments::Bond*> bonds;
+    pybind11::tuple owners;
+};
+
+}  // namespace tarnbeck
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<tarnbeck::BondSequence> {
+public:
+    PYBIND11_TYPE_CASTER(tarnbeck::BondSequence, const_name("Sequence[Bond]"));
+
+    bool load(handle source, bool /*convert*/) {
+        if (!isinstance<sequence>(source) || isinstance<str>(source) ||
+            isinstance<bytes>(source)) {
+            return false;
+        }
+        auto owners = reinterpret_steal<tuple>(PySequence_Tuple(source.ptr()));
+        if (!owners) {
+            PyErr_Clear();
+            return false;
+        }
+        std::vector<LinearInstruments::Bond*> bonds;
+        bonds.reserve(owners.size());
+        for (const handle item : owners) {
+            if (!isinstance<LinearInstruments::Bond>(item)) {
+                return false;
+            }
+            bonds.push_back(item.cast<LinearInstruments::Bond*>());
+        }
+        value.bonds = std::move(bonds);
+        value.owners = std::move(owners);
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail

@@ -1,0 +1,45 @@
+#pragma once
+// Native work that can run long (yield solves, schedule builds, array loops) runs with the GIL
+// released, so that other Python threads go on meanwhile. The work reads a copy of the
+// evaluation context taken while the GIL is still held: the caller's context is a Python
+// object that another thread may change (set_calendars) at any moment. Instruments and curves
+// guard their own state; the work touches no Python object.
+
+#include <pybind11/pybind11.h>
+
+#include "core/evaluation_context.hpp"
+
+namespace tarnbeck {
+
+// work() must neither take nor return anything Python: it runs, and its result is destroyed
+// on failure, without the GIL.
+template <typename Work>
+auto run_without_gil(Work&& work) {
+    const pybind11::gil_scoped_release release;
+    return work();
+}
+
+template <typename Work>
+auto on_context_copy_without_gil(const EvaluationContext& ctx, Work&& work) {
+    const EvaluationContext copy = ctx;
+    return run_without_gil([&] { return work(copy); });
+}
+
+// A method binding that runs `(self.*operation)(ctx)` that way.
+template <typename Class, typename Result>
+auto without_gil(Result (Class::*operation)(const EvaluationContext&)) {
+    return [operation](Class& self, const EvaluationContext& ctx) {
+        return on_context_copy_without_gil(
+            ctx, [&](const EvaluationContext& copy) { return (self.*operation)(copy); });
+    };
+}
+
+template <typename Class, typename Result>
+auto without_gil(Result (Class::*operation)(const EvaluationContext&) const) {
+    return [operation](const Class& self, const EvaluationContext& ctx) {
+        return on_context_copy_without_gil(
+            ctx, [&](const EvaluationContext& copy) { return (self.*operation)(copy); });
+    };
+}
+
+}  // namespace tarnbeck

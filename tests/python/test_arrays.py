@@ -1,0 +1,300 @@
+"""Array entry points: curve queries over many dates, the NSS model over many times, and the
+yields and prices of many bonds, each element equal to the single call."""
+
+import datetime
+import math
+import re
+
+import numpy as np
+import pytest
+
+from tarnbeck import core, rates
+from tarnbeck import date as tdate
+
+CURVE_DATE = datetime.date(2024, 6, 3)
+CONTINUOUS = rates.DiscountingType.CONTINUOUS
+SIMPLE = rates.DiscountingType.SIMPLE
+NSS = rates.NielsonSiegelSvenssonModel
+TRUE_PARAMS = (0.035, -0.015, 0.02, 0.01, 1.2, 7.0)
+PAST_DATE = "Cannot compute spot rate for a date in the past"
+
+# Every eleventh day for thirty years from the curve date, the curve date itself included.
+QUERY_DAYS = np.datetime64(CURVE_DATE) + np.arange(0, 30 * 365, 11).astype("timedelta64[D]")
+
+
+def make_ctx(market_date=CURVE_DATE, *calendar_names, max_evaluations=10_000):
+    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(max_evaluations, 1e-6))
+    ctx.set_calendars({name: tdate.HolidayCalendar() for name in calendar_names})
+    return ctx
+
+
+def as_dates(days):
+    return [day.item() if isinstance(day, np.datetime64) else day for day in days]
+
+
+def bond(years, coupon=0.04, quote=0.99, quote_type=rates.QuoteType.CLEAN_PRICE,
+         yield_calc=rates.YieldCalcType.STREET, dcm=tdate.DCM.ACT_365F, pay_freq="6M"):
+    dated = datetime.date(2024, 3, 15)
+    return rates.Bond("ISS", "EUR", dated, dated, dated.replace(year=2024 + years),
+                      tdate.BDC.FOLLOWING, dcm, "NO_HOL", quote, coupon, quote_type, 1.0,
+                      tdate.Tenor("1D"), tdate.Tenor(pay_freq), yield_calc)
+
+
+def priced_curve(kind=CONTINUOUS):
+    """A curve on bonds priced off TRUE_PARAMS: it fits, and answers queries."""
+    ctx = make_ctx(CURVE_DATE, "NO_HOL")
+    truth = NSS(*TRUE_PARAMS)
+    bonds = []
+    for years, coupon in [(1, 0.03), (2, 0.03), (3, 0.035), (5, 0.04), (7, 0.042), (10, 0.045),
+                          (15, 0.045), (20, 0.05), (30, 0.05)]:
+        instrument = bond(years, coupon, quote_type=rates.QuoteType.DIRTY_PRICE)
+        instrument._set_quote(sum(truth._df(t, kind) * amount
+                                  for _, t, amount in instrument._flows(ctx)),
+                              rates.QuoteType.DIRTY_PRICE)
+        bonds.append(instrument)
+    curve = rates.NSSBondCurve("EUR", CURVE_DATE, NSS(0.03, -0.01, 0.01, 0.01, 1.0, 5.0),
+                               tdate.DCM.ACT_365F, bonds, kind)
+    return curve, ctx
+
+
+@pytest.fixture(scope="module")
+def curve_and_ctx():
+    return priced_curve()
+
+
+def assert_same(array, expected):
+    """Bit for bit, NaN in the same places."""
+    assert isinstance(array, np.ndarray)
+    assert array.dtype == np.float64 and array.shape == (len(expected),)
+    np.testing.assert_array_equal(array, np.array(expected, dtype=np.float64), strict=True)
+
+
+DATE_INPUTS = [
+    pytest.param(lambda days: days, id="datetime64-days"),
+    pytest.param(as_dates, id="list-of-dates"),
+    pytest.param(lambda days: tuple(as_dates(days)), id="tuple-of-dates"),
+    pytest.param(lambda days: np.array(as_dates(days), dtype=object), id="object-array"),
+    pytest.param(lambda days: days[::-3], id="strided-view"),
+]
+
+
+class TestCurveArrays:
+    @pytest.mark.parametrize("convert", DATE_INPUTS)
+    def test_zero_rates_equal_the_single_queries(self, curve_and_ctx, convert):
+        curve, ctx = curve_and_ctx
+        days = convert(QUERY_DAYS)
+        expected = [curve._get_spot_rate(ctx, day) for day in as_dates(days)]
+        assert_same(curve.zero_rates(ctx, days), expected)
+
+    @pytest.mark.parametrize("convert", DATE_INPUTS)
+    def test_discount_factors_equal_the_single_queries(self, curve_and_ctx, convert):
+        curve, ctx = curve_and_ctx
+        days = convert(QUERY_DAYS)
+        expected = [curve._get_df(ctx, day) for day in as_dates(days)]
+        assert_same(curve.discount_factors(ctx, days), expected)
+
+    def test_forward_rates_equal_the_single_queries(self, curve_and_ctx):
+        curve, ctx = curve_and_ctx
+        starts, ends = QUERY_DAYS[:-5], QUERY_DAYS[5:]
+        expected = [curve._get_fwd(ctx, start, end)
+                    for start, end in zip(as_dates(starts), as_dates(ends))]
+        assert_same(curve.forward_rates(ctx, starts, as_dates(ends)), expected)
+
+    @pytest.mark.parametrize("unit", ["W", "M", "Y"])
+    def test_coarser_units_are_whole_days(self, curve_and_ctx, unit):
+        curve, ctx = curve_and_ctx
+        days = np.array(["2025-01-01", "2031-07-01", "2054-01-01"], dtype=f"datetime64[{unit}]")
+        expected = [curve._get_spot_rate(ctx, day) for day in as_dates(days.astype("M8[D]"))]
+        assert_same(curve.zero_rates(ctx, days), expected)
+
+    def test_a_fresh_curve_fits_once_for_the_whole_array(self):
+        curve, ctx = priced_curve(SIMPLE)
+        rates_first = curve.zero_rates(ctx, QUERY_DAYS)
+        assert_same(rates_first, [curve._get_spot_rate(ctx, day) for day in as_dates(QUERY_DAYS)])
+
+    @pytest.mark.parametrize("query", ["zero_rates", "discount_factors"])
+    def test_no_dates_give_an_empty_array(self, curve_and_ctx, query):
+        curve, ctx = curve_and_ctx
+        for empty in ([], np.array([], dtype="datetime64[D]")):
+            assert_same(getattr(curve, query)(ctx, empty), [])
+
+    @pytest.mark.parametrize("query", ["zero_rates", "discount_factors"])
+    def test_a_past_date_fails_as_the_single_query(self, curve_and_ctx, query):
+        curve, ctx = curve_and_ctx
+        days = [datetime.date(2030, 1, 1), datetime.date(2024, 6, 2)]
+        with pytest.raises(RuntimeError, match=re.escape(PAST_DATE)):
+            getattr(curve, query)(ctx, days)
+
+    def test_a_failed_fit_fails_the_array(self):
+        curve, _ = priced_curve()
+        ctx = make_ctx(CURVE_DATE, "NO_HOL", max_evaluations=3)
+        with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
+            curve.zero_rates(ctx, QUERY_DAYS)
+
+    def test_starts_and_ends_must_pair_up(self, curve_and_ctx):
+        curve, ctx = curve_and_ctx
+        with pytest.raises(ValueError, match=re.escape("Cannot pair 2 start dates with 3 end dates")):
+            curve.forward_rates(ctx, QUERY_DAYS[:2], QUERY_DAYS[:3])
+
+    @pytest.mark.parametrize("dates", [
+        pytest.param(QUERY_DAYS.astype("datetime64[s]"), id="seconds-unit"),
+        pytest.param(QUERY_DAYS.astype("datetime64[ns]"), id="nanoseconds-unit"),
+        pytest.param(np.array(["2030-01-01", "NaT"], dtype="datetime64[D]"), id="not-a-time"),
+        pytest.param(np.array(["10000-01-01"], dtype="datetime64[D]"), id="past-year-9999"),
+        pytest.param(QUERY_DAYS[:10].reshape(2, 5), id="two-dimensional"),
+        pytest.param(np.arange(3), id="integers"),
+        pytest.param("2030-01-01", id="string"),
+        pytest.param(datetime.date(2030, 1, 1), id="single-date"),
+        pytest.param([datetime.date(2030, 1, 1), None], id="none-in-list"),
+        pytest.param([datetime.date(2030, 1, 1), "2030-01-01"], id="string-in-list"),
+    ])
+    def test_dates_that_do_not_convert_are_a_type_error(self, curve_and_ctx, dates):
+        curve, ctx = curve_and_ctx
+        with pytest.raises(TypeError):
+            curve.zero_rates(ctx, dates)
+
+    def test_the_result_outlives_the_curve(self):
+        curve, ctx = priced_curve()
+        result = curve.zero_rates(ctx, QUERY_DAYS)
+        expected = result.copy()
+        del curve
+        result += 0.0  # writeable, and its memory still valid
+        np.testing.assert_array_equal(result, expected)
+
+
+class TestModelArrays:
+    TIMES = np.concatenate([[0.0, -0.5, 1e-9], np.linspace(0.01, 40.0, 997)])
+
+    def test_spot_rates_equal_the_single_calls(self):
+        model = NSS(*TRUE_PARAMS)
+        assert_same(model.spot_rates(self.TIMES), [model._spot_rate(t) for t in self.TIMES])
+
+    @pytest.mark.parametrize("kind", [CONTINUOUS, SIMPLE], ids=["continuous", "simple"])
+    def test_discount_factors_equal_the_single_calls(self, kind):
+        model = NSS(*TRUE_PARAMS)
+        assert_same(model.discount_factors(self.TIMES, kind),
+                    [model._df(t, kind) for t in self.TIMES])
+
+    @pytest.mark.parametrize("times", [
+        pytest.param([0.5, 2, 10], id="list"),
+        pytest.param(np.array([1, 2, 30]), id="integer-array"),
+        pytest.param(np.array([0.5, 2.0, 10.0], dtype=np.float32), id="float32"),
+        pytest.param(np.linspace(0.1, 30, 20)[::3], id="strided"),
+    ])
+    def test_any_one_dimensional_numbers(self, times):
+        model = NSS(*TRUE_PARAMS)
+        assert_same(model.spot_rates(times),
+                    [model._spot_rate(float(t)) for t in np.asarray(times, dtype=np.float64)])
+
+    @pytest.mark.parametrize("times", [
+        pytest.param(np.ones((2, 2)), id="two-dimensional"),
+        pytest.param(1.0, id="scalar"),
+        pytest.param(["one"], id="strings"),
+        pytest.param("1.0", id="string"),
+    ])
+    def test_other_arguments_are_a_type_error(self, times):
+        with pytest.raises(TypeError):
+            NSS(*TRUE_PARAMS).spot_rates(times)
+
+    @pytest.mark.parametrize("times", [[], [1.0]], ids=["no-times", "one-time"])
+    def test_an_unsupported_discounting_type_fails_even_with_no_times(self, times):
+        with pytest.raises(RuntimeError, match=re.escape("Discounting Type: 3 is not supported")):
+            NSS(*TRUE_PARAMS).discount_factors(times, rates.DiscountingType(3))
+
+
+def book():
+    """Bonds of every quote type a bond reads and every yield measure."""
+    bonds = []
+    for years in (1, 2, 5, 10, 30):
+        bonds.append(bond(years, quote=0.985))
+        bonds.append(bond(years, quote=1.01, quote_type=rates.QuoteType.DIRTY_PRICE))
+        bonds.append(bond(years, quote=0.041, quote_type=rates.QuoteType.RATE))
+        bonds.append(bond(years, quote=0.97, yield_calc=rates.YieldCalcType.SIMPLE_YIELD))
+        bonds.append(bond(years, quote=0.96, yield_calc=rates.YieldCalcType.CURRENT_YIELD))
+    return bonds
+
+
+BATCHES = [("yields", "_yield"), ("dirty_prices", "_dirty_price"),
+           ("clean_prices", "_clean_price")]
+BATCH_IDS = [batch for batch, _ in BATCHES]
+
+
+def failing_bond(batch, **terms):
+    """A bond with the given faulty terms, quoted so that `batch` meets them: yields solve
+    from a price, prices come from a yield; both go through the schedule."""
+    quote_type = rates.QuoteType.CLEAN_PRICE if batch == "yields" else rates.QuoteType.RATE
+    return bond(5, **{"quote_type": quote_type, "quote": 0.04, **terms})
+
+
+class TestBondArrays:
+    @pytest.mark.parametrize("batch, single", BATCHES, ids=BATCH_IDS)
+    def test_each_element_equals_the_single_call(self, batch, single):
+        ctx = make_ctx(CURVE_DATE, "NO_HOL")
+        bonds = book()
+        expected = [getattr(instrument, single)(ctx) for instrument in bonds]
+        assert_same(getattr(rates, batch)(bonds, ctx), expected)
+        # Once more on the bonds' filled caches, and from a tuple.
+        assert_same(getattr(rates, batch)(tuple(bonds), ctx), expected)
+
+    @pytest.mark.parametrize("batch", BATCH_IDS)
+    def test_no_bonds_give_an_empty_array(self, batch):
+        assert_same(getattr(rates, batch)([], make_ctx(CURVE_DATE, "NO_HOL")), [])
+
+    @pytest.mark.parametrize("batch", BATCH_IDS)
+    @pytest.mark.parametrize("terms, error, message", [
+        pytest.param({"quote_type": rates.QuoteType.SPREAD}, RuntimeError,
+                     "Quote Type: 1not supported for Bonds", id="unsupported-quote"),
+        pytest.param({"pay_freq": "2W"}, RuntimeError,
+                     "PayFreq is not supported for Yield Componding computations",
+                     id="street-frequency"),
+        pytest.param({"dcm": tdate.DCM.ACT_ACT}, ValueError, "Unsupported Day Count Method: 0",
+                     id="value-error-stays"),
+    ])
+    def test_an_error_names_the_position_of_the_failing_bond(self, batch, terms, error,
+                                                             message):
+        ctx = make_ctx(CURVE_DATE, "NO_HOL")
+        bonds = [bond(2), bond(3), failing_bond(batch, **terms), bond(4)]
+        with pytest.raises(error, match=re.escape(f"Bond at position 2: {message}")):
+            getattr(rates, batch)(bonds, ctx)
+        with pytest.raises(error, match=re.escape(f"Bond at position 2: {message}")):
+            getattr(rates, batch)(bonds, ctx, errors="raise")
+
+    @pytest.mark.parametrize("batch, single", BATCHES, ids=BATCH_IDS)
+    def test_with_errors_nan_a_failing_bond_gives_nan(self, batch, single):
+        ctx = make_ctx(CURVE_DATE, "NO_HOL")
+        bonds = [bond(2), bond(5, quote_type=rates.QuoteType.SPREAD), bond(4),
+                 failing_bond(batch, dcm=tdate.DCM.ACT_ACT)]
+        result = getattr(rates, batch)(bonds, ctx, errors="nan")
+        assert math.isnan(result[1]) and math.isnan(result[3])
+        assert result[0] == getattr(bonds[0], single)(ctx)
+        assert result[2] == getattr(bonds[2], single)(ctx)
+
+    def test_a_missing_calendar_names_the_position(self):
+        ctx = make_ctx(CURVE_DATE)  # no calendars at all
+        with pytest.raises(RuntimeError, match=re.escape(
+                "Bond at position 0: Could not find calendar NO_HOL in calendar map")):
+            rates.yields([bond(2)], ctx)
+
+    def test_errors_takes_only_raise_or_nan(self):
+        with pytest.raises(ValueError, match=re.escape(
+                'errors must be "raise" or "nan", not "ignore"')):
+            rates.yields([bond(2)], make_ctx(CURVE_DATE, "NO_HOL"), errors="ignore")
+
+    @pytest.mark.parametrize("batch", BATCH_IDS)
+    def test_errors_is_keyword_only(self, batch):
+        with pytest.raises(TypeError):
+            getattr(rates, batch)([bond(2)], make_ctx(CURVE_DATE, "NO_HOL"), "nan")
+
+    @pytest.mark.parametrize("bonds", [
+        pytest.param([bond(2), None], id="none"),
+        pytest.param([bond(2), rates.Bill("ISS", "EUR", CURVE_DATE, datetime.date(2025, 1, 1),
+                                          tdate.BDC.FOLLOWING, tdate.DCM.ACT_360, "NO_HOL", 0.99,
+                                          rates.QuoteType.PRICE, 1.0, tdate.Tenor("1D"))],
+                     id="bill"),
+        pytest.param("bonds", id="string"),
+        pytest.param(bond(2), id="single-bond"),
+        pytest.param((b for b in [bond(2)]), id="generator"),
+    ])
+    def test_anything_but_a_sequence_of_bonds_is_a_type_error(self, bonds):
+        with pytest.raises(TypeError):
+            rates.yields(bonds, make_ctx(CURVE_DATE, "NO_HOL"))
