@@ -79,19 +79,15 @@ DATE_INPUTS = [
 
 
 class TestCurveArrays:
+    @pytest.mark.parametrize("query, single", [("zero_rates", "_get_spot_rate"),
+                                               ("discount_factors", "_get_df")],
+                             ids=["zero_rates", "discount_factors"])
     @pytest.mark.parametrize("convert", DATE_INPUTS)
-    def test_zero_rates_equal_the_single_queries(self, curve_and_ctx, convert):
+    def test_each_element_equals_the_single_query(self, curve_and_ctx, query, single, convert):
         curve, ctx = curve_and_ctx
         days = convert(QUERY_DAYS)
-        expected = [curve._get_spot_rate(ctx, day) for day in as_dates(days)]
-        assert_same(curve.zero_rates(ctx, days), expected)
-
-    @pytest.mark.parametrize("convert", DATE_INPUTS)
-    def test_discount_factors_equal_the_single_queries(self, curve_and_ctx, convert):
-        curve, ctx = curve_and_ctx
-        days = convert(QUERY_DAYS)
-        expected = [curve._get_df(ctx, day) for day in as_dates(days)]
-        assert_same(curve.discount_factors(ctx, days), expected)
+        expected = [getattr(curve, single)(ctx, day) for day in as_dates(days)]
+        assert_same(getattr(curve, query)(ctx, days), expected)
 
     def test_forward_rates_equal_the_single_queries(self, curve_and_ctx):
         curve, ctx = curve_and_ctx
