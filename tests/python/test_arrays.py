@@ -8,53 +8,36 @@ import re
 import numpy as np
 import pytest
 
-from tarnbeck import core, rates
+from builders import (CAL, CURVE_DATE, curve_context, exact_market, make_bill, make_bond, make_ctx,
+                      nss_curve)
+from tarnbeck import rates
 from tarnbeck import date as tdate
 
-CURVE_DATE = datetime.date(2024, 6, 3)
 CONTINUOUS = rates.DiscountingType.CONTINUOUS
 SIMPLE = rates.DiscountingType.SIMPLE
 NSS = rates.NielsonSiegelSvenssonModel
 TRUE_PARAMS = (0.035, -0.015, 0.02, 0.01, 1.2, 7.0)
 PAST_DATE = "Cannot compute spot rate for a date in the past"
+# The bonds of the bond batches run from the reference dated date, 15 January 2020.
+MARKET_DATE = datetime.date(2020, 6, 1)
 
 # Every eleventh day for thirty years from the curve date, the curve date itself included.
 QUERY_DAYS = np.datetime64(CURVE_DATE) + np.arange(0, 30 * 365, 11).astype("timedelta64[D]")
-
-
-def make_ctx(market_date=CURVE_DATE, *calendar_names, max_evaluations=10_000):
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(max_evaluations, 1e-6))
-    ctx.set_calendars({name: tdate.HolidayCalendar() for name in calendar_names})
-    return ctx
 
 
 def as_dates(days):
     return [day.item() if isinstance(day, np.datetime64) else day for day in days]
 
 
-def bond(years, coupon=0.04, quote=0.99, quote_type=rates.QuoteType.CLEAN_PRICE,
-         yield_calc=rates.YieldCalcType.STREET, dcm=tdate.DCM.ACT_365F, pay_freq="6M"):
-    dated = datetime.date(2024, 3, 15)
-    return rates.Bond("ISS", "EUR", dated, dated, dated.replace(year=2024 + years),
-                      tdate.BDC.FOLLOWING, dcm, "NO_HOL", quote, coupon, quote_type, 1.0,
-                      tdate.Tenor("1D"), tdate.Tenor(pay_freq), yield_calc)
+def bond(years, **terms):
+    """The reference bond, running `years` years from its dated date and settling a day after
+    the market date."""
+    return make_bond(maturity=datetime.date(2020 + years, 1, 15), lag="1D", **terms)
 
 
 def priced_curve(kind=CONTINUOUS):
-    """A curve on bonds priced off TRUE_PARAMS: it fits, and answers queries."""
-    ctx = make_ctx(CURVE_DATE, "NO_HOL")
-    truth = NSS(*TRUE_PARAMS)
-    bonds = []
-    for years, coupon in [(1, 0.03), (2, 0.03), (3, 0.035), (5, 0.04), (7, 0.042), (10, 0.045),
-                          (15, 0.045), (20, 0.05), (30, 0.05)]:
-        instrument = bond(years, coupon, quote_type=rates.QuoteType.DIRTY_PRICE)
-        instrument._set_quote(sum(truth._df(t, kind) * amount
-                                  for _, t, amount in instrument._flows(ctx)),
-                              rates.QuoteType.DIRTY_PRICE)
-        bonds.append(instrument)
-    curve = rates.NSSBondCurve("EUR", CURVE_DATE, NSS(0.03, -0.01, 0.01, 0.01, 1.0, 5.0),
-                               tdate.DCM.ACT_365F, bonds, kind)
-    return curve, ctx
+    """A curve on instruments priced off TRUE_PARAMS, not yet fitted, and a context to fit it."""
+    return nss_curve(exact_market(NSS(*TRUE_PARAMS), kind), kind=kind), curve_context()
 
 
 @pytest.fixture(scope="module")
@@ -123,7 +106,7 @@ class TestCurveArrays:
 
     def test_a_failed_fit_fails_the_array(self):
         curve, _ = priced_curve()
-        ctx = make_ctx(CURVE_DATE, "NO_HOL", max_evaluations=3)
+        ctx = curve_context(max_evaluations=3)
         with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
             curve.zero_rates(ctx, QUERY_DAYS)
 
@@ -205,8 +188,8 @@ def book():
         bonds.append(bond(years, quote=0.985))
         bonds.append(bond(years, quote=1.01, quote_type=rates.QuoteType.DIRTY_PRICE))
         bonds.append(bond(years, quote=0.041, quote_type=rates.QuoteType.RATE))
-        bonds.append(bond(years, quote=0.97, yield_calc=rates.YieldCalcType.SIMPLE_YIELD))
-        bonds.append(bond(years, quote=0.96, yield_calc=rates.YieldCalcType.CURRENT_YIELD))
+        bonds.append(bond(years, quote=0.97, yield_calc_type=rates.YieldCalcType.SIMPLE_YIELD))
+        bonds.append(bond(years, quote=0.96, yield_calc_type=rates.YieldCalcType.CURRENT_YIELD))
     return bonds
 
 
@@ -225,7 +208,7 @@ def failing_bond(batch, **terms):
 class TestBondArrays:
     @pytest.mark.parametrize("batch, single", BATCHES, ids=BATCH_IDS)
     def test_each_element_equals_the_single_call(self, batch, single):
-        ctx = make_ctx(CURVE_DATE, "NO_HOL")
+        ctx = make_ctx(MARKET_DATE, CAL)
         bonds = book()
         expected = [getattr(instrument, single)(ctx) for instrument in bonds]
         assert_same(getattr(rates, batch)(bonds, ctx), expected)
@@ -234,7 +217,7 @@ class TestBondArrays:
 
     @pytest.mark.parametrize("batch", BATCH_IDS)
     def test_no_bonds_give_an_empty_array(self, batch):
-        assert_same(getattr(rates, batch)([], make_ctx(CURVE_DATE, "NO_HOL")), [])
+        assert_same(getattr(rates, batch)([], make_ctx(MARKET_DATE, CAL)), [])
 
     @pytest.mark.parametrize("batch", BATCH_IDS)
     @pytest.mark.parametrize("terms, error, message", [
@@ -248,7 +231,7 @@ class TestBondArrays:
     ])
     def test_an_error_names_the_position_of_the_failing_bond(self, batch, terms, error,
                                                              message):
-        ctx = make_ctx(CURVE_DATE, "NO_HOL")
+        ctx = make_ctx(MARKET_DATE, CAL)
         bonds = [bond(2), bond(3), failing_bond(batch, **terms), bond(4)]
         with pytest.raises(error, match=re.escape(f"Bond at position 2: {message}")):
             getattr(rates, batch)(bonds, ctx)
@@ -257,7 +240,7 @@ class TestBondArrays:
 
     @pytest.mark.parametrize("batch, single", BATCHES, ids=BATCH_IDS)
     def test_with_errors_nan_a_failing_bond_gives_nan(self, batch, single):
-        ctx = make_ctx(CURVE_DATE, "NO_HOL")
+        ctx = make_ctx(MARKET_DATE, CAL)
         bonds = [bond(2), bond(5, quote_type=rates.QuoteType.SPREAD), bond(4),
                  failing_bond(batch, dcm=tdate.DCM.ACT_ACT)]
         result = getattr(rates, batch)(bonds, ctx, errors="nan")
@@ -266,31 +249,28 @@ class TestBondArrays:
         assert result[2] == getattr(bonds[2], single)(ctx)
 
     def test_a_missing_calendar_names_the_position(self):
-        ctx = make_ctx(CURVE_DATE)  # no calendars at all
+        ctx = make_ctx(MARKET_DATE)  # no calendars at all
         with pytest.raises(RuntimeError, match=re.escape(
-                "Bond at position 0: Could not find calendar NO_HOL in calendar map")):
+                f"Bond at position 0: Could not find calendar {CAL} in calendar map")):
             rates.yields([bond(2)], ctx)
 
     def test_errors_takes_only_raise_or_nan(self):
         with pytest.raises(ValueError, match=re.escape(
                 'errors must be "raise" or "nan", not "ignore"')):
-            rates.yields([bond(2)], make_ctx(CURVE_DATE, "NO_HOL"), errors="ignore")
+            rates.yields([bond(2)], make_ctx(MARKET_DATE, CAL), errors="ignore")
 
     @pytest.mark.parametrize("batch", BATCH_IDS)
     def test_errors_is_keyword_only(self, batch):
         with pytest.raises(TypeError):
-            getattr(rates, batch)([bond(2)], make_ctx(CURVE_DATE, "NO_HOL"), "nan")
+            getattr(rates, batch)([bond(2)], make_ctx(MARKET_DATE, CAL), "nan")
 
     @pytest.mark.parametrize("bonds", [
         pytest.param([bond(2), None], id="none"),
-        pytest.param([bond(2), rates.Bill("ISS", "EUR", CURVE_DATE, datetime.date(2025, 1, 1),
-                                          tdate.BDC.FOLLOWING, tdate.DCM.ACT_360, "NO_HOL", 0.99,
-                                          rates.QuoteType.PRICE, 1.0, tdate.Tenor("1D"))],
-                     id="bill"),
+        pytest.param([bond(2), make_bill()], id="bill"),
         pytest.param("bonds", id="string"),
         pytest.param(bond(2), id="single-bond"),
         pytest.param((b for b in [bond(2)]), id="generator"),
     ])
     def test_anything_but_a_sequence_of_bonds_is_a_type_error(self, bonds):
         with pytest.raises(TypeError):
-            rates.yields(bonds, make_ctx(CURVE_DATE, "NO_HOL"))
+            rates.yields(bonds, make_ctx(MARKET_DATE, CAL))
