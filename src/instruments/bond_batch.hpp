@@ -20,11 +20,11 @@ enum class BatchErrors {
 BatchErrors batch_errors_from_name(const std::string& name);
 
 // Null entries are refused with std::invalid_argument before any bond is valued.
-std::vector<double> yields(const std::vector<Bond*>& bonds, const EvaluationContext& ctx,
-                           BatchErrors errors);
-std::vector<double> dirty_prices(const std::vector<Bond*>& bonds, const EvaluationContext& ctx,
-                                 BatchErrors errors);
-std::vector<double> clean_prices(const std::vector<Bond*>& bonds, const EvaluationContext& ctx,
-                                 BatchErrors errors);
+std::vector<double> yields(const std::vector<const Bond*>& bonds,
+                           const EvaluationContext& ctx, BatchErrors errors);
+std::vector<double> dirty_prices(const std::vector<const Bond*>& bonds,
+                                 const EvaluationContext& ctx, BatchErrors errors);
+std::vector<double> clean_prices(const std::vector<const Bond*>& bonds,
+                                 const EvaluationContext& ctx, BatchErrors errors);
 
 }  // namespace LinearInstruments

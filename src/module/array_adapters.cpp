@@ -15,8 +15,10 @@ namespace {
 
 // The days that datetime.date can hold, as datetime64[D] serials (days since 1970-01-01);
 // NaT, the most negative serial, lies outside.
-constexpr std::int64_t kFirstSerial = date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
-constexpr std::int64_t kLastSerial = date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
+constexpr std::int64_t kFirstSerial =
+    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
+constexpr std::int64_t kLastSerial =
+    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
 
 // Created on first use under the GIL and kept for the life of the process.
 const py::dtype& day_dtype() {

@@ -167,7 +167,7 @@ void bind_bond(py::module_& m) {
 }
 
 // A loop over many bonds, as a float64 array.
-using BondBatch = std::vector<double> (*)(const std::vector<Bond*>&, const EvaluationContext&,
+using BondBatch = std::vector<double> (*)(const std::vector<const Bond*>&, const EvaluationContext&,
                                           LinearInstruments::BatchErrors);
 
 auto bond_batch(BondBatch batch) {

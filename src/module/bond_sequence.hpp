@@ -14,7 +14,7 @@
 namespace tarnbeck {
 
 struct BondSequence {
-    std::vector<LinearInstruments::Bond*> bonds;
+    std::vector<const LinearInstruments::Bond*> bonds;
     pybind11::tuple owners;
 };
 
@@ -37,13 +37,13 @@ public:
             PyErr_Clear();
             return false;
         }
-        std::vector<LinearInstruments::Bond*> bonds;
+        std::vector<const LinearInstruments::Bond*> bonds;
         bonds.reserve(owners.size());
         for (const handle item : owners) {
             if (!isinstance<LinearInstruments::Bond>(item)) {
                 return false;
             }
-            bonds.push_back(item.cast<LinearInstruments::Bond*>());
+            bonds.push_back(item.cast<const LinearInstruments::Bond*>());
         }
         value.bonds = std::move(bonds);
         value.owners = std::move(owners);
