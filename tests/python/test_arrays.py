@@ -226,7 +226,7 @@ class TestBondArrays:
         pytest.param({"pay_freq": "2W"}, RuntimeError,
                      "PayFreq is not supported for Yield Componding computations",
                      id="street-frequency"),
-        pytest.param({"dcm": tdate.DCM.ACT_ACT}, ValueError, "Unsupported Day Count Method: 0",
+        pytest.param({"dcm": tdate.DCM(9)}, ValueError, "Unsupported Day Count Method: 9",
                      id="value-error-stays"),
     ])
     def test_an_error_names_the_position_of_the_failing_bond(self, batch, terms, error,
@@ -242,7 +242,7 @@ class TestBondArrays:
     def test_with_errors_nan_a_failing_bond_gives_nan(self, batch, single):
         ctx = make_ctx(MARKET_DATE, CAL)
         bonds = [bond(2), bond(5, quote_type=rates.QuoteType.SPREAD), bond(4),
-                 failing_bond(batch, dcm=tdate.DCM.ACT_ACT)]
+                 failing_bond(batch, dcm=tdate.DCM(9))]
         result = getattr(rates, batch)(bonds, ctx, errors="nan")
         assert math.isnan(result[1]) and math.isnan(result[3])
         assert result[0] == getattr(bonds[0], single)(ctx)
