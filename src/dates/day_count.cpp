@@ -11,6 +11,16 @@ bool on_or_after_feb_29(const date::year_month_day& day) {
     return day.month() > date::February || (day.month() == date::February && day.day() == date::day{29});
 }
 
+// Leap years among the years 1 to `year` (counted backwards, and negative, below year 1), so
+// that leap_years_through(b) - leap_years_through(a) counts those in (a, b]. Proleptic
+// Gregorian, year 0 leap; floor division keeps the count right for negative years.
+int leap_years_through(int year) {
+    const auto floor_div = [](int numerator, int denominator) {
+        return numerator / denominator - (numerator % denominator < 0 ? 1 : 0);
+    };
+    return floor_div(year, 4) - floor_div(year, 100) + floor_div(year, 400);
+}
+
 // 29 Februaries between start and end, both ends included, for the no-leap count.
 int leap_days_between(const date::year_month_day& start, const date::year_month_day& end) {
     const int start_year = static_cast<int>(start.year());
@@ -26,10 +36,9 @@ int leap_days_between(const date::year_month_day& start, const date::year_month_
         if (end.year().is_leap() && on_or_after_feb_29(end)) {
             ++leap_days;
         }
-        for (int year = start_year + 1; year < end_year; ++year) {
-            if (date::year{year}.is_leap()) {
-                ++leap_days;
-            }
+        // The whole years strictly between, in constant time.
+        if (end_year - start_year > 1) {
+            leap_days += leap_years_through(end_year - 1) - leap_years_through(start_year);
         }
     }
     return leap_days;

@@ -507,4 +507,36 @@ TEST(EvaluationContextTest, Defaults) {
                                              "Could not find calendar NO_HOL in calendar map");
 }
 
+TEST(NoLeapYearFraction, CountsEvery29FebruaryAlsoBeforeYearOne) {
+    // Python dates stop at year 1; the native years run on below it, where a count of leap
+    // years must still floor its divisions (year 0 and -400 are leap, -100 is not).
+    const auto leap_days = [](year_month_day start, year_month_day end) {
+        int count = 0;
+        for (int year = static_cast<int>(start.year()); year <= static_cast<int>(end.year());
+             ++year) {
+            const date::year_month_day feb29{date::year{year}, date::February, date::day{29}};
+            if (feb29.ok() && start <= feb29 && feb29 <= end) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    const std::vector<year_month_day> days = {
+        ymd(-32767, 1, 1), ymd(-1601, 3, 1), ymd(-401, 12, 31), ymd(-400, 2, 29),
+        ymd(-100, 2, 28), ymd(-4, 2, 29), ymd(-1, 6, 30), ymd(0, 1, 1),
+        ymd(0, 3, 1), ymd(1, 1, 1), ymd(4, 2, 29), ymd(1900, 3, 1),
+        ymd(2000, 2, 29), ymd(2024, 1, 31), ymd(9999, 12, 31), ymd(32767, 12, 31)};
+    for (const year_month_day start : days) {
+        for (const year_month_day end : days) {
+            if (end < start) {
+                continue;
+            }
+            const int span = (date::sys_days{end} - date::sys_days{start}).count();
+            EXPECT_EQ(Calendar::year_frac(start, end, DayCountMethod::NL_365),
+                      (span - leap_days(start, end)) / 365.0)
+                << start << " to " << end;
+        }
+    }
+}
+
 }  // namespace
