@@ -81,8 +81,22 @@ const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) const
     const date::year_month_day settlement = get_settlement_date(ctx);
     std::vector<CashFlow> result;
     result.reserve(rows.size());
+    for (const SchedulePeriod& row : rows) {
+        const double time = Calendar::year_frac(settlement, row.payment_date, dcm);
+        result.push_back(CashFlow{row.payment_date, time, 0.0});
+    }
+    const std::vector<double> amounts = unit_amounts(rows, ctx);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i].amount = amounts[i] * face_value;
+    }
+    return cache().store_flows(ctx.market_date, std::move(result));
+}
+
+std::vector<double> Bond::unit_amounts(const std::vector<SchedulePeriod>& rows,
+                                       const EvaluationContext& ctx) const {
+    std::vector<double> amounts;
+    amounts.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double time = Calendar::year_frac(settlement, rows[i].payment_date, dcm);
         double amount = coupon_rate * rows[i].year_fraction;
         if (i == 0) {
             // A first period shortened to start at settlement still pays its whole coupon.
@@ -91,9 +105,9 @@ const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) const
         if (i + 1 == rows.size()) {
             amount += 1.0;  // redemption at par
         }
-        result.push_back(CashFlow{rows[i].payment_date, time, amount * face_value});
+        amounts.push_back(amount);
     }
-    return cache().store_flows(ctx.market_date, std::move(result));
+    return amounts;
 }
 
 std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) const {
@@ -161,19 +175,33 @@ double Bond::clean_price(const EvaluationContext& ctx) const {
 }
 
 double Bond::yield(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    switch (quote_type) {
-    case QuoteType::RATE:
-        return quote;
-    case QuoteType::CLEAN_PRICE:
-        return solve_yield(*this, accrued_interests(ctx) + quote, ctx);
-    case QuoteType::DIRTY_PRICE:
-        return solve_yield(*this, quote, ctx);
-    case QuoteType::SPREAD:
-    case QuoteType::PRICE:
-        break;
+    double target = 0.0;
+    YieldPricer price;
+    {
+        // The solve itself reads nothing of the bond: others may use it meanwhile.
+        const InstrumentCache::Lock guard = cache().lock();
+        bool priced = false;
+        switch (quote_type) {
+        case QuoteType::RATE:
+            return quote;
+        case QuoteType::CLEAN_PRICE:
+            target = accrued_interests(ctx) + quote;
+            priced = true;
+            break;
+        case QuoteType::DIRTY_PRICE:
+            target = quote;
+            priced = true;
+            break;
+        case QuoteType::SPREAD:
+        case QuoteType::PRICE:
+            break;
+        }
+        if (!priced) {
+            throw_unsupported_quote(quote_type);
+        }
+        price = yield_pricer(*this, ctx);
     }
-    throw_unsupported_quote(quote_type);
+    return solve_yield(price, target);
 }
 
 }  // namespace LinearInstruments

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "instruments/debt_instrument.hpp"
+#include "instruments/yield_pricer.hpp"
 
 namespace LinearInstruments {
 
@@ -55,11 +56,26 @@ private:
     const std::vector<SchedulePeriod>& coupon_schedule_ref(const EvaluationContext& ctx) const;
     const std::vector<SchedulePeriod>& schedule_ref(const EvaluationContext& ctx) const;
     const std::vector<CashFlow>& flows_ref(const EvaluationContext& ctx) const;
-    double street_price(double yield_rate, const EvaluationContext& ctx) const;
+    // Amounts per unit of face value paid at the end of each row: the row's coupon, the
+    // accrued interest in the first (so that it pays its whole period), the redemption in the
+    // last.
+    std::vector<double> unit_amounts(const std::vector<SchedulePeriod>& rows,
+                                     const EvaluationContext& ctx) const;
+    // Whether the last coupon period is a short one, ending at a maturity off the roll dates.
+    bool ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const;
+    YieldPricer street_pricer(const EvaluationContext& ctx) const;
+
+    friend YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx);
 };
 
+// The bond's price as a function of its yield, at the settlement date of `ctx`.
+YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx);
+
 // Newton's method with a central-difference slope, from 5%, for the yield whose dirty price is
-// `target`; std::runtime_error after a million steps without a price within 1e-9.
+// `target`: each step is halved while it gives no finite price closer to the target. The
+// tolerance is 1e-9 of price, and 1e-9 of the target below a price of 1; std::runtime_error
+// once the yield is no longer a finite number, or after a million steps.
+double solve_yield(const YieldPricer& price, double target);
 double solve_yield(const Bond& bond, double target, const EvaluationContext& ctx);
 
 }  // namespace LinearInstruments

@@ -34,6 +34,17 @@ std::int32_t scaled(std::int32_t count, std::int64_t multiplier, const Tenor& pe
 
 }  // namespace
 
+date::year_month_day roll_date(date::year_month_day start, const Tenor& period, std::int64_t k) {
+    Tenor step = period;
+    step.days = scaled(period.days, k, period);
+    step.weeks = scaled(period.weeks, k, period);
+    step.months = scaled(period.months, k, period);
+    step.years = scaled(period.years, k, period);
+    // Unadjusted, so no calendar's business days matter.
+    return add_tenor(start, step, Calendar::HolidayCalendar{},
+                     Calendar::BusinessDayConvention::NO_ADJ);
+}
+
 std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
                                                      date::year_month_day end,
                                                      const Tenor& period,
@@ -50,22 +61,16 @@ std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
     }
 
     std::vector<SchedulePeriod> rows;
-    Tenor step = period;
     date::year_month_day previous = start;
     for (std::int64_t k = 1; previous < end; ++k) {
-        step.days = scaled(period.days, k, period);
-        step.weeks = scaled(period.weeks, k, period);
-        step.months = scaled(period.months, k, period);
-        step.years = scaled(period.years, k, period);
-        const date::year_month_day roll_date =
-            add_tenor(start, step, calendar, Calendar::BusinessDayConvention::NO_ADJ);
-        const date::year_month_day payment_date = Calendar::adjust(roll_date, calendar, convention);
-        const double year_fraction = Calendar::year_frac(previous, roll_date, method);
-        if (roll_date <= end) {
-            rows.push_back(SchedulePeriod{previous, roll_date, days_between(previous, roll_date),
+        const date::year_month_day roll = roll_date(start, period, k);
+        const date::year_month_day payment_date = Calendar::adjust(roll, calendar, convention);
+        const double year_fraction = Calendar::year_frac(previous, roll, method);
+        if (roll <= end) {
+            rows.push_back(SchedulePeriod{previous, roll, days_between(previous, roll),
                                           year_fraction, payment_date});
         }
-        previous = roll_date;
+        previous = roll;
     }
 
     // A maturity off the roll dates gets a short final period; so does a bond shorter than one

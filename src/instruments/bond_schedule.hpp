@@ -1,6 +1,7 @@
 #pragma once
 // Coupon schedule generation for fixed-coupon bonds.
 
+#include <cstdint>
 #include <vector>
 
 #include <date/date.h>
@@ -11,6 +12,9 @@
 #include "instruments/cash_flow.hpp"
 
 namespace LinearInstruments {
+
+// The k-th roll date from `start` (k = 1, 2, ...): start + k x period, unadjusted.
+date::year_month_day roll_date(date::year_month_day start, const Tenor& period, std::int64_t k);
 
 // Periods from `start` to `end`: roll dates are start + k x period (k = 1, 2, ...), each counted
 // from `start` so that a month-end overflow in one period never shifts the later ones; a

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "instruments/bond.hpp"
+#include "instruments/bond_schedule.hpp"
 
 namespace LinearInstruments {
 
@@ -35,44 +36,53 @@ std::int32_t Bond::compounding_frequency() const {
     return cache().store_frequency(frequency);
 }
 
-double Bond::street_price(double yield_rate, const EvaluationContext& ctx) const {
+bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const {
+    // Every row but a final stub ends on the roll date of its position.
+    return coupon_rows.back().accrual_end !=
+           roll_date(dated_date, pay_freq, static_cast<std::int64_t>(coupon_rows.size()));
+}
+
+YieldPricer Bond::street_pricer(const EvaluationContext& ctx) const {
     const std::vector<SchedulePeriod>& rows = schedule_ref(ctx);
     const double n = compounding_frequency();
     if (rows.empty()) {
         // Settlement on the maturity date: nothing is left to receive.
-        return 0.0;
+        return YieldPricer::nothing_left();
     }
-    const double c = coupon_rate;
     // Fraction of a coupon period from settlement to the next coupon, at most one period.
     const double w = std::min(n * rows.front().year_fraction, 1.0);
-    if (rows.size() == 1) {
-        return (1 + c / n) / (1 + w * yield_rate / n);
+    // Only the last coupon period can be irregular, and it is always among the rows left.
+    if (!ends_with_stub(coupon_schedule_ref(ctx))) {
+        return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows.size()));
     }
-    const double count = static_cast<double>(rows.size());
-    const double v = 1.0 / (yield_rate / n + 1.0);  // one period's discount factor
-    const double g = c / n;                         // one period's coupon
-    // Closed form of v^w (g (1 + v + ... + v^(N-1)) + v^(N-1)).
-    return std::pow(v, w) *
-           (g + g * v + (1 - std::pow(v, count - 2)) / (1 - v) * g * v * v + std::pow(v, count - 1));
+    // A short final period pays the coupon of its own days, and is discounted over its own
+    // fraction of a period, measured as the first one is.
+    const double last_fraction = std::min(n * rows.back().year_fraction, 1.0);
+    return YieldPricer::short_final_period(n, unit_amounts(rows, ctx), w, last_fraction);
+}
+
+YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx) {
+    const InstrumentCache::Lock guard = bond.cache().lock();
+    const date::year_month_day settlement = bond.get_settlement_date(ctx);
+    switch (bond.yield_calc_type) {
+    case YieldCalcType::CURRENT_YIELD:
+        return YieldPricer::current(bond.accrued_interests(ctx), bond.coupon_rate);
+    case YieldCalcType::SIMPLE_YIELD: {
+        // Time to maturity without 29 Februaries, whatever the bond's own day count.
+        const double years = Calendar::year_frac(settlement, bond.maturity_date,
+                                                 Calendar::DayCountMethod::NL_365);
+        return YieldPricer::simple(bond.accrued_interests(ctx), bond.coupon_rate, years);
+    }
+    case YieldCalcType::STREET:
+        return bond.street_pricer(ctx);
+    }
+    throw std::runtime_error(kYieldCalcPrefix +
+                             std::to_string(static_cast<int>(bond.yield_calc_type)) +
+                             kYieldCalcSuffix);
 }
 
 double Bond::price_from_yield(double yield_rate, const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    const date::year_month_day settlement = get_settlement_date(ctx);
-    switch (yield_calc_type) {
-    case YieldCalcType::CURRENT_YIELD:
-        return accrued_interests(ctx) + coupon_rate / yield_rate;
-    case YieldCalcType::SIMPLE_YIELD: {
-        // Time to maturity without 29 Februaries, whatever the bond's own day count.
-        const double years = Calendar::year_frac(settlement, maturity_date, Calendar::DayCountMethod::NL_365);
-        const double inverse_years = 1.0 / years;
-        return accrued_interests(ctx) + (inverse_years + coupon_rate) / (inverse_years + yield_rate);
-    }
-    case YieldCalcType::STREET:
-        return street_price(yield_rate, ctx);
-    }
-    throw std::runtime_error(kYieldCalcPrefix + std::to_string(static_cast<int>(yield_calc_type)) +
-                             kYieldCalcSuffix);
+    return yield_pricer(*this, ctx)(yield_rate);
 }
 
 namespace {
@@ -82,28 +92,62 @@ constexpr double kBump = 1e-6;
 // A double, because std::to_string of it, "1000000.000000", is part of the failure message
 // that callers match.
 constexpr double kMaxIterations = 1000000.0;
+// A step halved this often has shrunk a billionfold; a step that still gives no better price
+// is taken whole, as plain Newton would.
+constexpr int kMaxHalvings = 30;
 constexpr const char* kNoConvergencePrefix = "Solver did not converge after ";
 constexpr const char* kNoConvergenceSuffix = " iterations";
+
+[[noreturn]] void throw_no_convergence() {
+    throw std::runtime_error(kNoConvergencePrefix + std::to_string(kMaxIterations) +
+                             kNoConvergenceSuffix);
+}
+
+bool improves(double trial_error, double error) {
+    return std::isfinite(trial_error) && std::abs(trial_error) < std::abs(error);
+}
 }  // namespace
 
-double solve_yield(const Bond& bond, double target, const EvaluationContext& ctx) {
-    // One copy per solve; every evaluation below reads the bond's caches, not the calendars.
-    const EvaluationContext solve_ctx = ctx;
+double solve_yield(const YieldPricer& price, double target) {
+    // An absolute 1e-9 would accept far-off yields of a deep-discount bond, whose whole price
+    // is a few multiples of it.
+    const double tolerance = kPriceTolerance * std::min(1.0, std::abs(target));
     double yield_rate = kStartYield;
+    double error = price(yield_rate) - target;
     for (long iteration = 1;; ++iteration) {
-        const double error = bond.price_from_yield(yield_rate, solve_ctx) - target;
-        if (std::abs(error) < kPriceTolerance) {
+        if (std::abs(error) < tolerance) {
             return yield_rate;
         }
-        const double up = bond.price_from_yield(yield_rate + kBump, solve_ctx);
-        const double down = bond.price_from_yield(yield_rate - kBump, solve_ctx);
+        const double up = price(yield_rate + kBump);
+        const double down = price(yield_rate - kBump);
         const double slope = (up - down) / (2 * kBump);
-        yield_rate = yield_rate - error / slope;
+        const double step = error / slope;
+        // Damped: a full step can overshoot a pole of the price (the current and simple yields
+        // at a yield of 0 and -1/T) into a region it never returns from.
+        double trial_step = step;
+        double trial_error = price(yield_rate - trial_step) - target;
+        for (int halving = 0; halving < kMaxHalvings && !improves(trial_error, error); ++halving) {
+            trial_step /= 2;
+            trial_error = price(yield_rate - trial_step) - target;
+        }
+        if (!improves(trial_error, error)) {
+            trial_step = step;
+            trial_error = price(yield_rate - step) - target;
+        }
+        yield_rate -= trial_step;
+        error = trial_error;
+        // A yield that is no longer a finite number can never become one again.
+        if (!std::isfinite(yield_rate)) {
+            throw_no_convergence();
+        }
         if (static_cast<double>(iteration) > kMaxIterations) {
-            throw std::runtime_error(kNoConvergencePrefix + std::to_string(kMaxIterations) +
-                                     kNoConvergenceSuffix);
+            throw_no_convergence();
         }
     }
+}
+
+double solve_yield(const Bond& bond, double target, const EvaluationContext& ctx) {
+    return solve_yield(yield_pricer(bond, ctx), target);
 }
 
 }  // namespace LinearInstruments

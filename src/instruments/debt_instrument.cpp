@@ -44,8 +44,9 @@ date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext
     if (const date::year_month_day* cached = cache_.settlement(ctx.market_date)) {
         return *cached;
     }
-    return cache_.store_settlement(
-        ctx.market_date, add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc));
+    const date::year_month_day settlement =
+        add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc);
+    return cache_.store_settlement(ctx.market_date, settlement);
 }
 
 void DebtInstrument::set_quote(double new_quote, QuoteType new_quote_type) {

@@ -203,8 +203,8 @@ TEST(InstrumentCopies, ACopyStartsWithAnEmptyCache) {
     const auto rows =
         copy.coupon_schedule(context(ymd(2021, 3, 1), calendar_with({ymd(2021, 4, 30)})));
     EXPECT_EQ(rows.front().payment_date, ymd(2021, 4, 29));  // rolled back within April
-    EXPECT_EQ(bond.coupon_schedule(context(ymd(2021, 3, 1), HolidayCalendar{})).front().payment_date,
-              ymd(2021, 4, 30));
+    const auto original = bond.coupon_schedule(context(ymd(2021, 3, 1), HolidayCalendar{}));
+    EXPECT_EQ(original.front().payment_date, ymd(2021, 4, 30));
 }
 
 }  // namespace

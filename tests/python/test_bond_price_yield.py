@@ -231,10 +231,12 @@ def test_street_price_formula(dcm, settlement, first_year_fraction, rows):
     assert bond._dirty_price(ctx) == pytest.approx(expected, rel=1e-13)
 
 
-def test_street_price_at_zero_yield_is_not_a_number(mid_ctx):
-    # One-period discount factor 1: the closed form of the coupon sum divides 0 by 0.
+def test_street_price_at_zero_yield_is_the_undiscounted_sum(mid_ctx):
+    # One-period discount factor 1, where the closed form of the coupon sum is 0 / 0: the price
+    # is its limit there, every remaining coupon and the redemption undiscounted.
     bond = make_bond(quote=0.0, quote_type=QT.RATE)
-    assert math.isnan(bond._dirty_price(mid_ctx))
+    rows = len(bond._schedule(mid_ctx))
+    assert bond._dirty_price(mid_ctx) == pytest.approx(1 + rows * COUPON / 2, rel=1e-15)
 
 
 def test_street_price_with_nothing_left_is_zero():
@@ -246,16 +248,19 @@ def test_street_price_with_nothing_left_is_zero():
 
 
 @pytest.mark.parametrize(
-    "pay_freq, frequency",
+    "pay_freq, frequency, maturity",
     [
-        ("1M", 12), ("2M", 6), ("3M", 4), ("4M", 3), ("5M", 2), ("6M", 2), ("7M", 1),
-        ("11M", 1), ("12M", 1), ("1Y", 1),
+        ("1M", 12, D(2025, 1, 15)), ("2M", 6, D(2025, 1, 15)), ("3M", 4, D(2025, 1, 15)),
+        ("4M", 3, D(2025, 1, 15)), ("5M", 2, D(2025, 1, 15)), ("6M", 2, D(2025, 1, 15)),
+        # Eight and five whole periods: the closed form of regular periods applies.
+        ("7M", 1, D(2024, 9, 15)), ("11M", 1, D(2024, 8, 15)),
+        ("12M", 1, D(2025, 1, 15)), ("1Y", 1, D(2025, 1, 15)),
     ],
 )
-def test_compounding_frequency_from_the_coupon_period(pay_freq, frequency):
+def test_compounding_frequency_from_the_coupon_period(pay_freq, frequency, maturity):
     # The frequency sets both the coupon per period and the per-period discounting; a wrong
     # frequency moves the price.
-    bond = make_bond(quote=0.04, quote_type=QT.RATE, pay_freq=pay_freq, maturity=D(2025, 1, 15))
+    bond = make_bond(quote=0.04, quote_type=QT.RATE, pay_freq=pay_freq, maturity=maturity)
     ctx = make_ctx(MID, CAL)
     schedule = bond._schedule(ctx)
     expected = street_price(0.04, COUPON, frequency, schedule[0][3], len(schedule))

@@ -1,0 +1,119 @@
+#include "instruments/yield_pricer.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace LinearInstruments {
+
+YieldPricer YieldPricer::current(double accrued, double coupon_rate) {
+    YieldPricer pricer;
+    pricer.form_ = Form::CURRENT;
+    pricer.accrued_ = accrued;
+    pricer.coupon_rate_ = coupon_rate;
+    return pricer;
+}
+
+YieldPricer YieldPricer::simple(double accrued, double coupon_rate, double years) {
+    YieldPricer pricer;
+    pricer.form_ = Form::SIMPLE;
+    pricer.accrued_ = accrued;
+    pricer.coupon_rate_ = coupon_rate;
+    pricer.inverse_years_ = 1.0 / years;
+    return pricer;
+}
+
+YieldPricer YieldPricer::nothing_left() {
+    return YieldPricer{};
+}
+
+YieldPricer YieldPricer::regular_periods(double coupon_rate, double frequency,
+                                         double first_fraction, double rows) {
+    YieldPricer pricer;
+    pricer.form_ = rows == 1.0 ? Form::ONE_PERIOD : Form::REGULAR_PERIODS;
+    pricer.coupon_rate_ = coupon_rate;
+    pricer.frequency_ = frequency;
+    pricer.first_fraction_ = first_fraction;
+    pricer.rows_ = rows;
+    pricer.one_period_amount_ = 1 + coupon_rate / frequency;
+    return pricer;
+}
+
+YieldPricer YieldPricer::short_final_period(double frequency, std::vector<double> amounts,
+                                            double first_fraction, double last_fraction) {
+    YieldPricer pricer;
+    pricer.frequency_ = frequency;
+    pricer.first_fraction_ = first_fraction;
+    pricer.last_fraction_ = last_fraction;
+    if (amounts.size() == 1) {
+        pricer.form_ = Form::ONE_PERIOD;
+        pricer.one_period_amount_ = amounts.front();
+        return pricer;
+    }
+    pricer.form_ = amounts.empty() ? Form::NOTHING_LEFT : Form::FLOWS;
+    pricer.amounts_ = std::move(amounts);
+    return pricer;
+}
+
+double YieldPricer::operator()(double yield_rate) const {
+    switch (form_) {
+    case Form::CURRENT:
+        return accrued_ + coupon_rate_ / yield_rate;
+    case Form::SIMPLE:
+        return accrued_ + (inverse_years_ + coupon_rate_) / (inverse_years_ + yield_rate);
+    case Form::NOTHING_LEFT:
+        return 0.0;
+    case Form::ONE_PERIOD:
+        return one_period_amount_ / (1 + first_fraction_ * yield_rate / frequency_);
+    case Form::REGULAR_PERIODS:
+        return regular_price(yield_rate);
+    case Form::FLOWS:
+        return flows_price(yield_rate);
+    }
+    return 0.0;  // every form is handled above
+}
+
+namespace {
+// Below this one-period rate, 1 - v is so small that (1 - v^k) / (1 - v) loses most of its
+// digits to cancellation (a relative error of about 1e-16 / r): the sum is then taken in a form
+// without cancellation. Above it the two forms agree to about 1e-12 of the sum.
+constexpr double kSmallPeriodRate = 1e-4;
+}  // namespace
+
+double YieldPricer::regular_price(double yield_rate) const {
+    const double n = frequency_;
+    const double c = coupon_rate_;
+    const double w = first_fraction_;
+    const double count = rows_;
+    const double v = 1.0 / (yield_rate / n + 1.0);  // one period's discount factor
+    const double g = c / n;                         // one period's coupon
+    // (1 + v + ... + v^(N-3)): N - 2 at v = 1, where the closed form is 0 / 0.
+    double geometric_sum = count - 2;
+    const double period_rate = yield_rate / n;
+    if (v != 1.0) {
+        if (std::abs(period_rate) < kSmallPeriodRate) {
+            // 1 - v^k = -expm1(-k log1p(r)) and 1 - v = r / (1 + r), both without cancellation.
+            geometric_sum = -std::expm1(-(count - 2) * std::log1p(period_rate)) /
+                            (period_rate / (1.0 + period_rate));
+        } else {
+            geometric_sum = (1 - std::pow(v, count - 2)) / (1 - v);
+        }
+    }
+    // Closed form of v^w (g (1 + v + ... + v^(N-1)) + v^(N-1)).
+    return std::pow(v, w) * (g + g * v + geometric_sum * g * v * v + std::pow(v, count - 1));
+}
+
+double YieldPricer::flows_price(double yield_rate) const {
+    const double v = 1.0 / (yield_rate / frequency_ + 1.0);
+    // Rows 0 to N-2 are whole periods apart: a_0 + v (a_1 + v (a_2 + ...)), then the last row
+    // after its own fraction of a period.
+    const std::size_t last = amounts_.size() - 1;
+    double sum = 0.0;
+    for (std::size_t i = last; i-- > 0;) {
+        sum = sum * v + amounts_[i];
+    }
+    sum += amounts_[last] * std::pow(v, static_cast<double>(last - 1) + last_fraction_);
+    return std::pow(v, first_fraction_) * sum;
+}
+
+}  // namespace LinearInstruments

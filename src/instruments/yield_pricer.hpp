@@ -1,0 +1,51 @@
+#pragma once
+// A bond's dirty price per unit of face value as a function of its yield alone, at one
+// settlement date. Everything that does not depend on the yield (accrued interest, time to
+// maturity, the remaining coupons and their discounting periods) is worked out once, when the
+// pricer is made, so that a yield solve evaluating it millions of times only does arithmetic.
+
+#include <vector>
+
+namespace LinearInstruments {
+
+class YieldPricer {
+public:
+    // Current yield: accrued + c / y.
+    static YieldPricer current(double accrued, double coupon_rate);
+    // Simple yield: accrued + (1/T + c) / (1/T + y), T in years.
+    static YieldPricer simple(double accrued, double coupon_rate, double years);
+    // Street yield when no flow is left: the price is zero at every yield.
+    static YieldPricer nothing_left();
+    // Street yield of regular coupon periods: `rows` whole periods of coupon c / n each, the
+    // first after a fraction `first_fraction` of a period (at most one), redemption in the last.
+    static YieldPricer regular_periods(double coupon_rate, double frequency,
+                                       double first_fraction, double rows);
+    // Street yield of rows ending in a short period: each row's own amount per unit of face
+    // value, the first paid after `first_fraction` of a period, each later one a whole period
+    // after the one before, except the last, which comes `last_fraction` of a period after it.
+    // A single row left is discounted at simple interest over its fraction of a period, as a
+    // final regular period is.
+    static YieldPricer short_final_period(double frequency, std::vector<double> amounts,
+                                          double first_fraction, double last_fraction);
+
+    double operator()(double yield_rate) const;
+
+private:
+    enum class Form { CURRENT, SIMPLE, NOTHING_LEFT, ONE_PERIOD, REGULAR_PERIODS, FLOWS };
+
+    double regular_price(double yield_rate) const;
+    double flows_price(double yield_rate) const;
+
+    Form form_ = Form::NOTHING_LEFT;
+    double accrued_ = 0.0;
+    double coupon_rate_ = 0.0;
+    double inverse_years_ = 0.0;
+    double frequency_ = 1.0;
+    double first_fraction_ = 0.0;
+    double rows_ = 0.0;
+    double last_fraction_ = 0.0;
+    double one_period_amount_ = 0.0;  // redemption plus the single remaining coupon
+    std::vector<double> amounts_;
+};
+
+}  // namespace LinearInstruments
