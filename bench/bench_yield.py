@@ -7,9 +7,12 @@ generates its schedule, which QuantLib does at construction); "same bond" solves
 bond. The two libraries define the fraction of the first period differently, so their yields
 differ by a fraction of a basis point; both are printed.
 
-Also timed: the solve that never converges (a simple yield with settlement on the maturity
-date, where the price is not a number: one million iterations, then RuntimeError), and the NSS
-model's _spot_rate and _df.
+Also timed: hopeless solves (a simple yield with settlement on the maturity date, where the
+price is not a number; a current yield of a negative price on a 60-year monthly bond dated 1986)
+and the solves that once ran into the iteration limit or crawled (current and simple yields at
+low and negative yields, street yields of zero and of long bonds at -5 %, a bond ending in a
+short period, a simple yield over 7,000 years); and the NSS model's _spot_rate and _df. Solves
+that fail print "fails" after their time, so that the same script measures an older build too.
 """
 
 from __future__ import annotations
@@ -59,22 +62,60 @@ def street_yields(ctx) -> list[list[str]]:
     return rows
 
 
-def non_convergent_solve() -> float:
-    """Seconds for the full failing solve: a 2% five-year simple-yield bond valued the day
-    before maturity, so that T+1 settlement falls on the maturity date."""
-    maturity = dt.date(2030, 11, 15)
-    ctx = common.context(maturity - dt.timedelta(days=1))
-    bond = common.tarnbeck_bond(dt.date(2025, 11, 15), maturity, 0.02, 0.98,
-                                yield_calc=rates.YieldCalcType.SIMPLE_YIELD)
+def timed_solve(bond: rates.Bond, ctx, repeats: int = 3) -> tuple[float, str]:
+    """Seconds for one solve on `bond`, and its yield in per cent or "fails"."""
+    outcome = ""
 
     def solve() -> None:
+        nonlocal outcome
         try:
-            bond._yield(ctx)
+            outcome = f"{bond._yield(ctx) * 100:.6f}"
         except RuntimeError:
-            return
-        raise AssertionError("the solve was expected to give up")
+            outcome = "fails"
 
-    return common.per_call(solve, 1, repeats=3)
+    return common.per_call(solve, 1, repeats=repeats), outcome
+
+
+def hard_solves() -> list[list[str]]:
+    simple, current = rates.YieldCalcType.SIMPLE_YIELD, rates.YieldCalcType.CURRENT_YIELD
+    dirty = rates.QuoteType.DIRTY_PRICE
+    day = dt.timedelta(days=1)
+    ctx = common.context()
+
+    def priced(dated, maturity, coupon, yield_rate, yield_calc=rates.YieldCalcType.STREET,
+               pay_freq="6M"):
+        """A bond quoted at the dirty price of `yield_rate` under its measure."""
+        quoted = common.tarnbeck_bond(dated, maturity, coupon, yield_rate,
+                                      quote_type=rates.QuoteType.RATE, yield_calc=yield_calc,
+                                      pay_freq=pay_freq)
+        return common.tarnbeck_bond(dated, maturity, coupon, quoted._dirty_price(ctx),
+                                    quote_type=dirty, yield_calc=yield_calc, pay_freq=pay_freq)
+
+    at_maturity = dt.date(2030, 11, 15)
+    cases = [
+        ("simple yield, settlement on maturity (NaN price)",
+         common.tarnbeck_bond(dt.date(2025, 11, 15), at_maturity, 0.02, 0.98, yield_calc=simple),
+         common.context(at_maturity - day)),
+        ("current yield of a negative price, 60y monthly from 1986",
+         common.tarnbeck_bond(dt.date(1986, 1, 15), dt.date(2046, 1, 15), 0.05, -0.5,
+                              yield_calc=current, pay_freq="1M"), ctx),
+        ("current yield 1.5 % at par",
+         common.tarnbeck_bond(DATED, dt.date(2036, 11, 15), 0.015, 1.0, yield_calc=current), ctx),
+        ("simple yield -1 %, 20 years",
+         priced(DATED, dt.date(2046, 11, 15), 0.01, -0.01, yield_calc=simple), ctx),
+        ("street yield 0, zero coupon at par",
+         common.tarnbeck_bond(DATED, dt.date(2036, 11, 15), 0.0, 1.0), ctx),
+        ("street yield -5 %, 100 years", priced(DATED, dt.date(2126, 11, 15), 0.03, -0.05), ctx),
+        ("street yield 5 %, 10 years ending in a 3-month stub",
+         priced(DATED, dt.date(2037, 2, 15), 0.04, 0.05), ctx),
+        ("simple yield 4 %, 7,000 years to maturity",
+         priced(DATED, dt.date(9026, 11, 15), 0.03, 0.04, yield_calc=simple), ctx),
+    ]
+    rows = []
+    for name, bond, case_ctx in cases:
+        seconds, outcome = timed_solve(bond, case_ctx)
+        rows.append([name, f"{seconds * 1e3:,.3f}", outcome])
+    return rows
 
 
 def model_queries() -> list[list[str]]:
@@ -94,12 +135,8 @@ def main() -> None:
     common.print_table(
         "Street yield from a clean price, microseconds per solve (ratio = QuantLib / tarnbeck)",
         ["bond", "tarnbeck", "QuantLib", "ratio", "yield %", "QL yield %"], street_yields(ctx))
-    failing = non_convergent_solve()
-    common.print_table(
-        "Non-convergent solve (simple yield, settlement on maturity)",
-        ["case", "seconds", "ns per iteration"],
-        [["1,000,000 iterations, then RuntimeError", f"{failing:.3f}",
-          f"{failing / 1e6 * 1e9:.0f}"]])
+    common.print_table("Hard and hopeless solves, milliseconds per solve",
+                       ["case", "time", "yield %"], hard_solves())
     common.print_table("NSS model queries, microseconds per call", ["query", "time"],
                        model_queries())
 

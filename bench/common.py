@@ -44,11 +44,12 @@ def tenor(text: str) -> tdate.Tenor:
 def tarnbeck_bond(dated: dt.date, maturity: dt.date, coupon: float, quote: float,
                   quote_type: rates.QuoteType = rates.QuoteType.CLEAN_PRICE,
                   yield_calc: rates.YieldCalcType = rates.YieldCalcType.STREET,
-                  settlement_lag: str = "1D") -> rates.Bond:
-    """A semiannual bond; quote and coupon as fractions of face."""
+                  settlement_lag: str = "1D", pay_freq: str = "6M") -> rates.Bond:
+    """A semiannual bond unless `pay_freq` says otherwise; quote and coupon as fractions of
+    face."""
     return rates.Bond("GOV", "USD", dated, dated, maturity, tdate.BDC.FOLLOWING,
                       tdate.DCM.ACT_365F, CALENDAR, quote, coupon, quote_type, FACE_VALUE,
-                      tenor(settlement_lag), tenor("6M"), yield_calc)
+                      tenor(settlement_lag), tenor(pay_freq), yield_calc)
 
 
 def ql_date(day: dt.date) -> ql.Date:
