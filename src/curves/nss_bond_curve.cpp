@@ -80,12 +80,10 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
         face_values.push_back(instrument->face_value);
     }
 
-    const NSSCalibrationFunctor functor(std::move(prices), flows, face_values, discounting_type);
-    Eigen::VectorXd parameters = to_parameters(model);
-    const int status =
-        minimize(functor, parameters, curve_ctx.calibration_config.max_evaluations);
-    model = to_model(parameters);
-    if (!is_converged(status) || !is_finite_fit(functor, parameters)) {
+    const CalibrationData data(std::move(prices), flows, face_values, discounting_type);
+    const FitResult fit = run_calibration(data, model, curve_ctx.calibration_config);
+    model = fit.model;
+    if (!fit.outcome.converged) {
         throw std::runtime_error(kCalibrationFailed);
     }
     calibrated = true;

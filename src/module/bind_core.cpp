@@ -24,8 +24,18 @@ void bind_evaluation_context(py::module_& m) {
         .def_readonly("market_date", &EvaluationContext::market_date);
 }
 
+void bind_calibration_method(py::module_& m) {
+    py::enum_<CalibrationMethod> method(m, "CalibrationMethod");
+    method.value("LOCAL", CalibrationMethod::LOCAL).value("GLOBAL", CalibrationMethod::GLOBAL);
+    add_enum_reduce(method);
+}
+
 void bind_calibration_config(py::module_& m) {
-    py::class_<CalibrationConfig>(m, "CalibrationConfig").def(py::init<std::int32_t, double>());
+    py::class_<CalibrationConfig>(m, "CalibrationConfig")
+        .def(py::init<std::int32_t, double, CalibrationMethod>(), py::arg("max_evaluations"),
+             py::arg("tolerance"), py::pos_only(), py::kw_only(),
+             py::arg("method") = CalibrationMethod::LOCAL)
+        .def_readonly("method", &CalibrationConfig::method);
 }
 
 }  // namespace
@@ -33,6 +43,7 @@ void bind_calibration_config(py::module_& m) {
 void register_core(py::module_& parent) {
     py::module_ m = parent.def_submodule("core", "Core related functionalities");
     bind_evaluation_context(m);
+    bind_calibration_method(m);
     bind_calibration_config(m);
 }
 

@@ -1,10 +1,20 @@
 import datetime
+from typing import ClassVar
 
-from ._native import _NativeType
+from ._native import _Enum, _NativeType
 from .date import HolidayCalendar
 
+class CalibrationMethod(_Enum):
+    LOCAL: ClassVar[CalibrationMethod]
+    GLOBAL: ClassVar[CalibrationMethod]
+    __members__: ClassVar[dict[str, CalibrationMethod]]
+
 class CalibrationConfig(metaclass=_NativeType):
-    def __init__(self, max_evaluations: int, tolerance: float, /) -> None: ...
+    def __init__(
+        self, max_evaluations: int, tolerance: float, /, *, method: CalibrationMethod = ...
+    ) -> None: ...
+    @property
+    def method(self) -> CalibrationMethod: ...
 
 class EvaluationContext(metaclass=_NativeType):
     def __init__(self, market_date: datetime.date, config: CalibrationConfig, /) -> None: ...
