@@ -33,8 +33,10 @@ def test_signatures():
         "__init__(self: tarnbeck.core.EvaluationContext, arg0: datetime.date, "
         "arg1: CalibrationConfig) -> None\n"
     )
+    # The two settings stay positional only; the method is keyword only.
     assert core.CalibrationConfig.__init__.__doc__ == (
-        "__init__(self: tarnbeck.core.CalibrationConfig, arg0: int, arg1: float) -> None\n"
+        "__init__(self: tarnbeck.core.CalibrationConfig, max_evaluations: int, tolerance: float, "
+        "/, *, method: tarnbeck.core.CalibrationMethod = <CalibrationMethod.LOCAL: 0>) -> None\n"
     )
     assert core.EvaluationContext.__doc__ is None
     assert core.CalibrationConfig.__doc__ is None

@@ -101,7 +101,7 @@ def test_submodules_are_filled_in_order():
                 "clean_prices",
             ],
         ),
-        (core, ["EvaluationContext", "CalibrationConfig"]),
+        (core, ["EvaluationContext", "CalibrationMethod", "CalibrationConfig"]),
     ],
     ids=["date", "rates", "core"],
 )
@@ -115,7 +115,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
     [
         (tdate.Tenor, []),
         (tdate.HolidayCalendar, ["name", "holidays", "weekend"]),
-        (core.CalibrationConfig, []),
+        (core.CalibrationConfig, ["method"]),
         (
             core.EvaluationContext,
             ["get_calendar", "get_calendars", "get_calibration_config", "set_calendars", "market_date"],
