@@ -8,8 +8,8 @@ constexpr const char* kMissingCalendarSuffix = " in calendar map";
 }  // namespace
 
 const Calendar::HolidayCalendar& EvaluationContext::calendar_ref(const std::string& name) const {
-    const auto found = calendars.find(name);
-    if (found == calendars.end()) {
+    const auto found = calendars_->find(name);
+    if (found == calendars_->end()) {
         throw std::runtime_error(kMissingCalendarPrefix + name + kMissingCalendarSuffix);
     }
     return found->second;
@@ -29,9 +29,10 @@ std::vector<Calendar::HolidayCalendar> EvaluationContext::get_calendars(
     return found;
 }
 
-void EvaluationContext::set_calendars(
-    const std::map<std::string, Calendar::HolidayCalendar>& new_calendars) {
+void EvaluationContext::set_calendars(const CalendarMap& new_calendars) {
+    auto merged = std::make_shared<CalendarMap>(*calendars_);
     for (const auto& [key, calendar] : new_calendars) {
-        calendars[key] = calendar;
+        (*merged)[key] = calendar;
     }
+    calendars_ = std::move(merged);
 }

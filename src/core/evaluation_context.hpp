@@ -1,8 +1,14 @@
 #pragma once
 // What every valuation receives: the market date, the holiday calendars by name and the
 // calibration settings. Callers build it and pass it by reference; nothing stores it.
+//
+// The calendars are never changed in place: set_calendars installs a new map. So a copy of a
+// context costs a pointer copy, and keeps reading the calendars it was made with whatever is
+// set on the original meanwhile; the bindings copy the caller's context before they let other
+// Python threads run.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,8 @@
 #include "dates/holiday_calendar.hpp"
 
 struct EvaluationContext {
+    using CalendarMap = std::map<std::string, Calendar::HolidayCalendar>;
+
     EvaluationContext(date::year_month_day market_date_, const CalibrationConfig& config)
         : market_date(market_date_), calibration_config(config) {}
 
@@ -22,9 +30,12 @@ struct EvaluationContext {
     std::vector<Calendar::HolidayCalendar> get_calendars(const std::vector<std::string>& names) const;
     CalibrationConfig get_calibration_config() const { return calibration_config; }
     // Merge: replaces the calendars under the given keys, inserts new keys, removes nothing.
-    void set_calendars(const std::map<std::string, Calendar::HolidayCalendar>& new_calendars);
+    void set_calendars(const CalendarMap& new_calendars);
+    const CalendarMap& calendars() const { return *calendars_; }
 
     date::year_month_day market_date;
-    std::map<std::string, Calendar::HolidayCalendar> calendars;
     CalibrationConfig calibration_config;
+
+private:
+    std::shared_ptr<const CalendarMap> calendars_ = std::make_shared<const CalendarMap>();
 };

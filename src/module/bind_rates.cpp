@@ -133,13 +133,14 @@ void bind_debt_instrument(py::module_& m) {
         .def("_get_bdc", &DebtInstrument::get_bdc)
         .def("_get_dcm", &DebtInstrument::get_dcm)
         .def("_get_calendar", &DebtInstrument::get_calendar)
-        .def("_get_quote", &DebtInstrument::get_quote)
-        .def("_get_quote_type", &DebtInstrument::get_quote_type)
+        .def("_get_quote", &DebtInstrument::get_quote, py::call_guard<py::gil_scoped_release>())
+        .def("_get_quote_type", &DebtInstrument::get_quote_type,
+             py::call_guard<py::gil_scoped_release>())
         .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag)
-        .def("_schedule", &DebtInstrument::schedule)
-        .def("_flows", &DebtInstrument::flows)
-        .def("_get_settlement_date", &DebtInstrument::get_settlement_date)
-        .def("_set_quote", &DebtInstrument::set_quote);
+        .def("_schedule", without_gil(&DebtInstrument::schedule))
+        .def("_flows", without_gil(&DebtInstrument::flows))
+        .def("_get_settlement_date", without_gil(&DebtInstrument::get_settlement_date))
+        .def("_set_quote", &DebtInstrument::set_quote, py::call_guard<py::gil_scoped_release>());
 }
 
 void bind_bill(py::module_& m) {
@@ -147,8 +148,8 @@ void bind_bill(py::module_& m) {
         .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
                       double, QuoteType, double, Tenor>())
-        .def("_price", &Bill::price)
-        .def("_discount_rate", &Bill::discount_rate);
+        .def("_price", without_gil(&Bill::price))
+        .def("_discount_rate", without_gil(&Bill::discount_rate));
 }
 
 void bind_bond(py::module_& m) {
@@ -160,13 +161,13 @@ void bind_bond(py::module_& m) {
         .def("_get_dated_date", &Bond::get_dated_date)
         .def("_get_coupon_rate", &Bond::get_coupon_rate)
         .def("_get_pay_freq", &Bond::get_pay_freq)
-        .def("_accrued_interests", &Bond::accrued_interests)
-        .def("_dirty_price", &Bond::dirty_price)
-        .def("_clean_price", &Bond::clean_price)
-        .def("_yield", &Bond::yield);
+        .def("_accrued_interests", without_gil(&Bond::accrued_interests))
+        .def("_dirty_price", without_gil(&Bond::dirty_price))
+        .def("_clean_price", without_gil(&Bond::clean_price))
+        .def("_yield", without_gil(&Bond::yield));
 }
 
-// A loop over many bonds, as a float64 array.
+// A loop over many bonds, as a float64 array, run without the GIL.
 using BondBatch = std::vector<double> (*)(const std::vector<const Bond*>&, const EvaluationContext&,
                                           LinearInstruments::BatchErrors);
 
@@ -175,7 +176,10 @@ auto bond_batch(BondBatch batch) {
                    const std::string& errors) {
         const LinearInstruments::BatchErrors on_error =
             LinearInstruments::batch_errors_from_name(errors);
-        return to_float_array(batch(bonds.bonds, ctx, on_error));
+        return to_float_array(
+            on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
+                return batch(bonds.bonds, copy, on_error);
+            }));
     };
 }
 

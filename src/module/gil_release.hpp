@@ -3,7 +3,9 @@
 // released, so that other Python threads go on meanwhile. The work reads a copy of the
 // evaluation context taken while the GIL is still held: the caller's context is a Python
 // object that another thread may change (set_calendars) at any moment. Instruments and curves
-// guard their own state; the work touches no Python object.
+// guard their own state; the work touches no Python object. Calls that only take an object's
+// lock (a quote read or write) release the GIL too, with a call_guard: waiting for a lock held
+// by a long valuation on another thread must not stall every Python thread.
 
 #include <pybind11/pybind11.h>
 

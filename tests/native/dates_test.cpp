@@ -470,7 +470,7 @@ TEST(EvaluationContextTest, MergeReplacesWholeCalendarsAndKeepsOthers) {
     EXPECT_TRUE(found.holidays.empty());
     EXPECT_EQ(found.weekend, replacement.weekend);
     EXPECT_EQ(ctx.get_calendar("B").name, "B");
-    EXPECT_EQ(ctx.calendars.size(), 2U);
+    EXPECT_EQ(ctx.calendars().size(), 2U);
 }
 
 TEST(EvaluationContextTest, CopiesShareNothing) {
@@ -486,7 +486,10 @@ TEST(EvaluationContextTest, CopiesShareNothing) {
     EXPECT_EQ(ctx.get_calendar("A").holidays.size(), 1U);
 
     EvaluationContext copy = ctx;
-    copy.calendars.at("A").holidays.push_back(ymd(2024, 6, 5));
+    HolidayCalendar changed = calendar;
+    changed.holidays.push_back(ymd(2024, 6, 5));
+    copy.set_calendars({{"A", changed}});
+    EXPECT_EQ(copy.get_calendar("A").holidays.size(), 2U);
     copy.market_date = ymd(2025, 1, 2);
     EXPECT_EQ(ctx.get_calendar("A").holidays.size(), 1U);
     EXPECT_EQ(ctx.market_date, ymd(2024, 6, 3));
@@ -496,12 +499,28 @@ TEST(EvaluationContextTest, CopiesShareNothing) {
     EXPECT_EQ(settings.tolerance, 1e-9);
 }
 
+// What the bindings rely on when they value on a copy with other threads running: setting
+// calendars on the original leaves the calendar a copy already handed out intact.
+TEST(EvaluationContextTest, ACopyKeepsItsCalendarsWhenTheOriginalChanges) {
+    EvaluationContext ctx(ymd(2024, 6, 3), CalibrationConfig(25, 1e-9));
+    HolidayCalendar calendar;
+    calendar.holidays = {ymd(2024, 6, 4)};
+    ctx.set_calendars({{"A", calendar}});
+    const EvaluationContext copy = ctx;
+    const HolidayCalendar& held = copy.calendar_ref("A");
+
+    ctx.set_calendars({{"A", HolidayCalendar{}}, {"B", calendar}});
+    EXPECT_EQ(held.holidays.size(), 1U);
+    EXPECT_EQ(copy.calendars().size(), 1U);
+    EXPECT_TRUE(ctx.get_calendar("A").holidays.empty());
+}
+
 TEST(EvaluationContextTest, Defaults) {
     const CalibrationConfig config;
     EXPECT_EQ(config.max_evaluations, 10000);
     EXPECT_EQ(config.tolerance, 1e-6);
     const EvaluationContext ctx(ymd(2024, 6, 3), config);
-    EXPECT_TRUE(ctx.calendars.empty());
+    EXPECT_TRUE(ctx.calendars().empty());
     EXPECT_TRUE(ctx.get_calendars({}).empty());
     expect_throw_message<std::runtime_error>([&] { ctx.get_calendars({"NO_HOL"}); },
                                              "Could not find calendar NO_HOL in calendar map");
