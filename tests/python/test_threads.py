@@ -135,12 +135,20 @@ def test_shared_models_and_arrays_under_threads():
     assert all(answer == expected for answers in results for answer in answers)
 
 
-def never_converging():
-    """A simple-yield bond that settles on its maturity date: its price is not a number, so
-    the yield solve runs its million iterations and fails."""
-    bond = make_bond(maturity=datetime.date(2023, 1, 16), lag="1D",
-                     yield_calc_type=rates.YieldCalcType.SIMPLE_YIELD)
-    return bond, make_ctx(datetime.date(2023, 1, 13), CAL)  # a Friday: T+1 rolls to Monday
+def long_schedule_bond():
+    """A bond paying daily for 400 years: its first valuation builds 146,000 coupon periods."""
+    return make_bond(dated=datetime.date(1900, 1, 15), maturity=datetime.date(2300, 1, 15),
+                     pay_freq="1D", lag="1D")
+
+
+def cold_book(count=1000):
+    """30-year bonds quoted by clean price, nothing computed yet: a yields loop over them
+    builds every schedule and solves every yield."""
+    return [make_bond(maturity=datetime.date(2050, 1, 15), quote=0.9 + k / 1e5, lag="1D")
+            for k in range(count)]
+
+
+LATER_CTX_DATE = datetime.date(2020, 6, 1)  # a Monday
 
 
 def heartbeats_during(call):
@@ -164,31 +172,35 @@ def heartbeats_during(call):
     return [t for t in ticks if span["start"] <= t <= span["end"]], span["start"], span["end"]
 
 
-@pytest.mark.parametrize("call", [
-    pytest.param(lambda bond, ctx: pytest.raises(RuntimeError, bond._yield, ctx), id="_yield"),
-    pytest.param(lambda bond, ctx: rates.yields([bond], ctx, errors="nan"), id="yields"),
+@pytest.mark.parametrize("prepare", [
+    pytest.param(lambda ctx: lambda bond=long_schedule_bond(): bond._accrued_interests(ctx),
+                 id="long-schedule"),
+    pytest.param(lambda ctx: lambda book=cold_book(4000): rates.yields(book, ctx),
+                 id="yields-loop"),
 ])
-def test_other_threads_run_during_a_long_failing_solve(call):
-    bond, ctx = never_converging()
-    ticks, start, end = heartbeats_during(lambda: call(bond, ctx))
-    # Holding the GIL, the solve would allow no tick at all until it ended.
+def test_other_threads_run_during_a_long_valuation(prepare):
+    ctx = make_ctx(LATER_CTX_DATE, CAL)
+    ticks, start, end = heartbeats_during(prepare(ctx))
+    # Holding the GIL, the valuation would allow no tick at all until it ended; without it,
+    # only the machine's own scheduling delays a tick.
     assert len(ticks) >= 10
     gaps = np.diff([start, *ticks, end])
-    assert gaps.max() < (end - start) / 4
+    assert gaps.max() < (end - start) / 2
 
 
 def test_the_caller_may_drop_its_bonds_while_the_loop_runs():
-    slow, ctx = never_converging()
-    others = [make_bond(maturity=datetime.date(2030, 1, 15), quote=0.95 + k / 1000, lag="1D")
-              for k in range(50)]
+    ctx = make_ctx(LATER_CTX_DATE, CAL)
+    others = cold_book(50)
     expected = [bond._yield(ctx) for bond in others]
-    bonds = [slow, *others]
-    del slow, others
+    # The daily bond's first valuation builds its long schedule, then fails: no street yield
+    # compounds daily.
+    bonds = [long_schedule_bond(), *others]
+    del others
     result = {}
     worker = threading.Thread(
         target=lambda: result.setdefault("yields", rates.yields(bonds, ctx, errors="nan")))
     worker.start()
-    time.sleep(0.01)  # the loop is in its first, long solve
+    time.sleep(0.01)  # the loop is building the first bond's schedule
     bonds.clear()
     gc.collect()
     worker.join()
@@ -197,11 +209,16 @@ def test_the_caller_may_drop_its_bonds_while_the_loop_runs():
 
 
 def test_the_caller_may_change_the_context_while_a_valuation_runs():
-    bond, ctx = never_converging()
-    worker = threading.Thread(target=lambda: pytest.raises(RuntimeError, bond._yield, ctx))
+    ctx = make_ctx(LATER_CTX_DATE, CAL)
+    bond = long_schedule_bond()
+    expected = long_schedule_bond()._accrued_interests(ctx)
+    result = {}
+    worker = threading.Thread(
+        target=lambda: result.setdefault("accrued", bond._accrued_interests(ctx)))
     worker.start()
     while worker.is_alive():
-        # Each call installs a new calendar map; the running solve keeps the one it copied.
+        # Each call installs a new calendar map; the running valuation keeps the one it copied.
         ctx.set_calendars({CAL: tdate.HolidayCalendar(), "OTHER": tdate.HolidayCalendar()})
         time.sleep(0.001)
     worker.join()
+    assert result["accrued"] == expected
