@@ -2,6 +2,7 @@
 # missing on a fresh Debian machine (system packages, a virtual environment), then build.
 #   make test          pytest, then the native tests one by one, then the stub check
 #   make sanitize      the native and Python suites under AddressSanitizer and UBSan
+#   make fuzz          random inputs through every entry under the sanitizers (FUZZ_SECONDS=600)
 #   make demo          build the module alone and run the example fit
 #   make bench         the benchmarks
 #   make format-check  sources against .clang-format, without changing them
@@ -18,8 +19,8 @@ SUDO        := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # The C++ sources the formatter owns.
 FORMAT_FILES = $(shell find src tests/native bench/native -name '*.cpp' -o -name '*.hpp' | sort)
 
-.PHONY: all deps venv configure build module test native-test python-test stubtest sanitize \
-	demo bench format-check install-check clean
+.PHONY: all deps venv configure build module test native-test python-test stubtest \
+	sanitize-configure sanitize fuzz demo bench format-check install-check clean
 
 all: build
 
@@ -81,14 +82,27 @@ test: build
 	$(RUN_NATIVE)
 	$(RUN_STUBTEST)
 
-# The whole native and Python suites again, under AddressSanitizer and UBSan.
-sanitize: deps venv
+# Python against the sanitizer build: the sanitizer runtimes preloaded into the interpreter,
+# leaks not reported (the interpreter keeps its own), the first UBSan report fatal.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
+	PYTHONPATH=$(ASAN_BUILD)
+
+sanitize-configure: deps venv
 	$(call configure,$(ASAN_BUILD),Debug,-DTARNBECK_SANITIZE=ON)
+
+# The whole native and Python suites again, under AddressSanitizer and UBSan.
+sanitize: sanitize-configure
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -E '^pytest$$'
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
-	PYTHONPATH=$(ASAN_BUILD) $(VPY) -m pytest -q -p no:cacheprovider tests/python
+	$(SANITIZER_ENV) $(VPY) -m pytest -q -p no:cacheprovider tests/python
+
+# Random inputs through every public entry for FUZZ_SECONDS, against the sanitizer build; each
+# batch runs in a process of its own, so a crash is reported with its input (tests/fuzz).
+FUZZ_SECONDS ?= 600
+fuzz: sanitize-configure
+	cmake --build $(ASAN_BUILD) --target tarnbeck
+	$(SANITIZER_ENV) $(VPY) tests/fuzz/fuzz.py --seconds $(FUZZ_SECONDS)
 
 demo: module
 	PYTHONPATH=$(BUILD) MPLBACKEND=Agg $(VPY) examples/fit_curve.py
