@@ -557,6 +557,159 @@ def check_curve(terms):
 
 
 # ---------------------------------------------------------------------------------------------
+# rates: the array entry points, element for element against the single calls
+
+
+def same(value, expected):
+    """Equal to the last bit, NaN equal to NaN."""
+    return value == expected or (math.isnan(value) and math.isnan(expected))
+
+
+def scalar_or_error(function, *args):
+    try:
+        return function(*args), None
+    except DOCUMENTED as error:
+        return None, error
+
+
+BOND_BATCHES = {"yields": "_yield", "dirty_prices": "_dirty_price",
+                "clean_prices": "_clean_price"}
+
+
+@st.composite
+def bond_batch_terms(draw, functions=("dirty_prices", "clean_prices")):
+    return {
+        "function": draw(st.sampled_from(functions)),
+        "bonds": draw(st.lists(bond_terms(), max_size=5)),
+        "container": draw(st.sampled_from(["list", "tuple", "with-none", "on-demand",
+                                           "object-array"])),
+        "errors": draw(st.sampled_from(["raise", "nan", "nan", "ignore", ""])),
+        "context": draw(contexts()),
+    }
+
+
+def check_bond_batch(terms):
+    if not hasattr(rates, "yields"):
+        return
+    import numpy as np
+
+    bonds = [build_bond(description) for description in terms["bonds"]]
+    bonds = [bond for bond in bonds if bond is not None]
+    container = terms["container"]
+    argument = {"list": list, "tuple": tuple, "with-none": lambda b: [*b, None],
+                "on-demand": lambda b: OnDemand(lambda i: bonds[i], len(b)),
+                "object-array": lambda b: np.array(b + [None], dtype=object)[:-1]}[container](bonds)
+    ctx = build_context(terms["context"])
+    function = getattr(rates, terms["function"])
+    try:
+        values = function(argument, ctx, errors=terms["errors"])
+    except DOCUMENTED as error:
+        values, batch_error = None, error
+    # An unknown error mode (ValueError) or a None among the bonds (TypeError) is refused
+    # before any bond is valued.
+    if terms["errors"] not in ("raise", "nan") or container == "with-none":
+        assert values is None, values
+        return
+    singles = [scalar_or_error(getattr(bond, BOND_BATCHES[terms["function"]]), ctx)
+               for bond in bonds]
+    failures = [error for _, error in singles if error is not None]
+    if terms["errors"] == "raise" and failures:
+        assert values is None and type(batch_error) is type(failures[0]), (batch_error, failures)
+        return
+    assert values is not None, batch_error
+    assert values.dtype == np.float64 and values.shape == (len(bonds),)
+    for value, (single, error) in zip(values.tolist(), singles):
+        assert math.isnan(value) if error is not None else same(value, single), (value, single)
+
+
+@st.composite
+def curve_array_terms(draw):
+    terms = draw(curve_terms(kinds=("list",)))
+    terms["form"] = draw(st.sampled_from(["datetime64[D]", "datetime64[M]", "datetime64[s]",
+                                          "list", "tuple", "empty", "2-d", "with-nat"]))
+    terms["more_queries"] = draw(st.lists(date_arguments(), max_size=4))
+    return terms
+
+
+def as_dates(days, form):
+    import numpy as np
+
+    plain = [D(d.year, d.month, d.day) for d in days]
+    if form == "list":
+        return list(days)
+    if form == "tuple":
+        return tuple(days)
+    if form == "empty":
+        return np.array([], dtype="datetime64[D]")
+    if form == "2-d":
+        return np.array([plain], dtype="datetime64[D]")
+    if form == "with-nat":
+        return np.array(plain + [None], dtype="datetime64[D]")
+    return np.array(plain, dtype="datetime64[D]").astype(form)
+
+
+def check_curve_arrays(terms):
+    """The curve's array queries agree with its single queries, element for element."""
+    curve = build_curve(terms)
+    if curve is None or not hasattr(curve, "zero_rates"):
+        return
+    ctx = build_context(terms["context"])
+    days = terms["queries"] + terms["more_queries"]
+    dates = as_dates(days, terms["form"])
+    # Exactly the forms a single date converts from give the single queries' answers.
+    exact = terms["form"] in ("datetime64[D]", "list", "tuple", "empty")
+    expected_days = [] if terms["form"] == "empty" else days
+    for array_query, single_query in ((curve.zero_rates, curve._get_spot_rate),
+                                      (curve.discount_factors, curve._get_df)):
+        try:
+            values = array_query(ctx, dates)
+        except DOCUMENTED:
+            continue
+        assert values.shape == (len(dates),) or not exact
+        if exact:
+            for value, day in zip(values.tolist(), expected_days):
+                single, _ = scalar_or_error(single_query, ctx, day)
+                assert single is not None and same(value, single), (value, single, day)
+    starts = dates
+    try:
+        values = curve.forward_rates(ctx, starts, dates)
+    except DOCUMENTED:
+        return
+    if exact:
+        for value, day in zip(values.tolist(), expected_days):
+            single, _ = scalar_or_error(curve._get_fwd, ctx, day, day)
+            assert single is not None and same(value, single), (value, single, day)
+
+
+def check_model_arrays(terms):
+    """The model's array queries agree with its single queries, element for element."""
+    import numpy as np
+
+    params, times, discounting, form = terms
+    model = rates.NielsonSiegelSvenssonModel(*params)
+    if not hasattr(model, "spot_rates"):
+        return
+    argument = {"array": lambda t: np.array(t, dtype=np.float64), "list": list,
+                "ints": lambda t: np.array([int(x) for x in t if math.isfinite(x)
+                                            and abs(x) < 1e9], dtype=np.int64),
+                "2-d": lambda t: np.array([t], dtype=np.float64),
+                "strings": lambda t: [str(x) for x in t]}[form](times)
+    kind = rates.DiscountingType(discounting)
+    for array_query, single in ((model.spot_rates, model._spot_rate),
+                                (lambda a: model.discount_factors(a, kind),
+                                 lambda t: model._df(t, kind))):
+        try:
+            values = array_query(argument)
+        except DOCUMENTED:
+            continue
+        flat = [float(t) for t in np.asarray(argument, dtype=np.float64).ravel()]
+        assert values.shape == (len(flat),) or form == "2-d"
+        if form != "2-d":
+            for value, t in zip(values.tolist(), flat):
+                assert same(value, single(t)), (value, t)
+
+
+# ---------------------------------------------------------------------------------------------
 # Every class: objects whose __init__ never ran, pickling and copying
 
 
@@ -775,6 +928,14 @@ ENTRIES = {
     "rates.NSSBondCurve": (curve_terms(), check_curve),
     "rates.NSSBondCurve(on-demand sequence)": (curve_terms(kinds=("on-demand",)),
                                                check_curve_on_demand),
+    "rates.dirty_prices/clean_prices": (bond_batch_terms(), check_bond_batch),
+    "rates.yields": (bond_batch_terms(functions=("yields",)), check_bond_batch),
+    "YieldCurve.zero_rates/discount_factors/forward_rates": (curve_array_terms(),
+                                                             check_curve_arrays),
+    "NielsonSiegelSvenssonModel.spot_rates/discount_factors": (
+        st.tuples(model_terms(), model_times(), enum_values(rates.DiscountingType),
+                  st.sampled_from(["array", "list", "ints", "2-d", "strings"])),
+        check_model_arrays),
     "__new__ without __init__": (st.tuples(index, index, index, st.booleans()),
                                  check_uninitialised),
     "pickle and copy": (st.tuples(index, st.sampled_from(PROTOCOLS), st.booleans()),
