@@ -1,5 +1,7 @@
 #include "instruments/bond.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -13,21 +15,35 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
            Calendar::BusinessDayConvention bdc_, Calendar::DayCountMethod dcm_,
            std::string calendar_, double quote_, double coupon_rate_, QuoteType quote_type_,
            double face_value_, Tenor settlement_lag_, Tenor pay_freq_,
-           YieldCalcType yield_calc_type_)
+           YieldCalcType yield_calc_type_, bool end_of_month_)
     : DebtInstrument(std::move(issuer_), std::move(currency_), issue_date_, maturity_date_, bdc_,
                      dcm_, std::move(calendar_), quote_, quote_type_, face_value_,
                      std::move(settlement_lag_)),
       dated_date(dated_date_),
       coupon_rate(coupon_rate_),
       pay_freq(std::move(pay_freq_)),
-      yield_calc_type(yield_calc_type_) {}
+      yield_calc_type(yield_calc_type_),
+      end_of_month(end_of_month_) {}
 
 const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationContext& ctx) const {
     if (const std::vector<SchedulePeriod>* cached = cache().coupon_schedule()) {
         return *cached;
     }
-    return cache().store_coupon_schedule(generate_coupon_schedule(
-        dated_date, maturity_date, pay_freq, bdc, dcm, ctx.calendar_ref(calendar)));
+    return cache().store_coupon_schedule(
+        generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc, dcm,
+                                 ctx.calendar_ref(calendar), end_of_month));
+}
+
+double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
+                             date::year_month_day from, date::year_month_day to) const {
+    if (dcm != Calendar::DayCountMethod::ACT_ACT) {
+        return Calendar::year_frac(from, to, dcm);
+    }
+    // Row `index` starts on roll date `index`; its regular period ends on the next roll date,
+    // which is the row's own end unless the row is the short final period.
+    const date::year_month_day notional_end =
+        roll_date(dated_date, pay_freq, static_cast<std::int64_t>(index) + 1, end_of_month);
+    return icma_year_fraction(from, to, full[index].accrual_start, notional_end, pay_freq);
 }
 
 std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) const {
@@ -52,15 +68,15 @@ const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& c
         throw std::runtime_error(kSettlementPastMaturity);
     }
     std::vector<SchedulePeriod> cut;
-    for (const SchedulePeriod& period : full) {
-        if (period.accrual_end <= settlement) {
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i].accrual_end <= settlement) {
             continue;
         }
-        SchedulePeriod kept = period;
+        SchedulePeriod kept = full[i];
         if (settlement >= kept.accrual_start) {
             kept.accrual_start = settlement;
         }
-        kept.year_fraction = Calendar::year_frac(kept.accrual_start, kept.accrual_end, dcm);
+        kept.year_fraction = period_fraction(full, i, kept.accrual_start, kept.accrual_end);
         kept.day_count =
             (date::sys_days{kept.accrual_end} - date::sys_days{kept.accrual_start}).count();
         cut.push_back(kept);
@@ -122,14 +138,14 @@ double Bond::market_price(const EvaluationContext& ctx) const {
 double Bond::accrued_interests(const EvaluationContext& ctx) const {
     const InstrumentCache::Lock guard = cache().lock();
     const date::year_month_day settlement = get_settlement_date(ctx);
-    date::year_month_day start = dated_date;
-    for (const SchedulePeriod& period : coupon_schedule_ref(ctx)) {
-        if (period.accrual_start > settlement) {
-            break;
-        }
-        start = period.accrual_start;
+    const std::vector<SchedulePeriod>& full = coupon_schedule_ref(ctx);
+    // The row holding settlement: the last one starting on or before it, else the first,
+    // whose accrual then runs back from the dated date.
+    std::size_t holding = 0;
+    for (std::size_t i = 1; i < full.size() && full[i].accrual_start <= settlement; ++i) {
+        holding = i;
     }
-    return Calendar::year_frac(start, settlement, dcm) * coupon_rate;
+    return period_fraction(full, holding, full[holding].accrual_start, settlement) * coupon_rate;
 }
 
 namespace {

@@ -16,11 +16,13 @@ public:
          date::year_month_day dated_date, date::year_month_day maturity_date,
          Calendar::BusinessDayConvention bdc, Calendar::DayCountMethod dcm, std::string calendar,
          double quote, double coupon_rate, QuoteType quote_type, double face_value,
-         Tenor settlement_lag, Tenor pay_freq, YieldCalcType yield_calc_type);
+         Tenor settlement_lag, Tenor pay_freq, YieldCalcType yield_calc_type,
+         bool end_of_month = false);
 
     date::year_month_day get_dated_date() const { return dated_date; }
     double get_coupon_rate() const { return coupon_rate; }
     const Tenor& get_pay_freq() const { return pay_freq; }
+    bool get_end_of_month() const { return end_of_month; }
 
     // The periods still running at settlement, the one in progress shortened to start there.
     std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) const override;
@@ -50,8 +52,15 @@ public:
     double coupon_rate;
     Tenor pay_freq;
     YieldCalcType yield_calc_type;
+    // The month-end rule of the schedule: with a dated date on the last day of its month,
+    // every coupon date is the last day of its month.
+    bool end_of_month;
 
 private:
+    // Year fraction of [from, to] inside row `index` of the full coupon schedule: ACT/ACT is
+    // measured the ICMA way, against the row's regular period; other methods by year_frac.
+    double period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
+                           date::year_month_day from, date::year_month_day to) const;
     // The cached rows themselves; the caller holds the cache's lock while it reads them.
     const std::vector<SchedulePeriod>& coupon_schedule_ref(const EvaluationContext& ctx) const;
     const std::vector<SchedulePeriod>& schedule_ref(const EvaluationContext& ctx) const;

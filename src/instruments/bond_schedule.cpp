@@ -34,15 +34,49 @@ std::int32_t scaled(std::int32_t count, std::int64_t multiplier, const Tenor& pe
 
 }  // namespace
 
-date::year_month_day roll_date(date::year_month_day start, const Tenor& period, std::int64_t k) {
+date::year_month_day roll_date(date::year_month_day anchor, const Tenor& period,
+                               std::int64_t k, bool end_of_month) {
+    // Moving with NO_ADJ never consults the calendar's closing days.
+    static const Calendar::HolidayCalendar kAnyCalendar;
     Tenor step = period;
     step.days = scaled(period.days, k, period);
     step.weeks = scaled(period.weeks, k, period);
     step.months = scaled(period.months, k, period);
     step.years = scaled(period.years, k, period);
-    // Unadjusted, so no calendar's business days matter.
-    return add_tenor(start, step, Calendar::HolidayCalendar{},
-                     Calendar::BusinessDayConvention::NO_ADJ);
+    const bool in_months = period.days == 0 && period.weeks == 0;
+    const bool anchor_on_month_end =
+        anchor == date::year_month_day{anchor.year() / anchor.month() / date::last};
+    if (end_of_month && in_months && anchor_on_month_end) {
+        // Step from the first of the anchor's month, which every month holds, to the last day
+        // of the month reached: 31 October + 6M is 30 April, and 30 April + 6M 31 October.
+        const date::year_month_day first_of_month = anchor.year() / anchor.month() / 1;
+        const date::year_month_day moved =
+            add_tenor(first_of_month, step, kAnyCalendar, Calendar::BusinessDayConvention::NO_ADJ);
+        return moved.year() / moved.month() / date::last;
+    }
+    return add_tenor(anchor, step, kAnyCalendar, Calendar::BusinessDayConvention::NO_ADJ);
+}
+
+namespace {
+constexpr const char* kIcmaPeriodPrefix =
+    "ACT/ACT (ICMA) needs a coupon period of whole months or years, not ";
+}  // namespace
+
+void require_icma_period(const Tenor& period) {
+    if (period.days != 0 || period.weeks != 0) {
+        throw std::invalid_argument(kIcmaPeriodPrefix + period.text);
+    }
+}
+
+double icma_year_fraction(date::year_month_day from, date::year_month_day to,
+                          date::year_month_day notional_start, date::year_month_day notional_end,
+                          const Tenor& period) {
+    // A regular period is exactly its length in years: 6M is 0.5, every time.
+    const double period_years = (12.0 * period.years + period.months) / 12.0;
+    if (from == notional_start && to == notional_end) {
+        return period_years;
+    }
+    return period_years * days_between(from, to) / days_between(notional_start, notional_end);
 }
 
 std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
@@ -50,7 +84,8 @@ std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
                                                      const Tenor& period,
                                                      Calendar::BusinessDayConvention convention,
                                                      Calendar::DayCountMethod method,
-                                                     const Calendar::HolidayCalendar& calendar) {
+                                                     const Calendar::HolidayCalendar& calendar,
+                                                     bool end_of_month) {
     const bool negative = period.days < 0 || period.weeks < 0 || period.months < 0 || period.years < 0;
     const bool zero = period.days == 0 && period.weeks == 0 && period.months == 0 && period.years == 0;
     if (negative || zero) {
@@ -59,25 +94,40 @@ std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
     if (start >= end) {
         throw std::invalid_argument(kDatedAfterMaturity);
     }
+    const bool icma = method == Calendar::DayCountMethod::ACT_ACT;
+    if (icma) {
+        require_icma_period(period);
+    }
+    // A period's year fraction: ACT/ACT is measured the ICMA way, against the regular period
+    // from `from` to `notional_end`.
+    const auto year_fraction_of = [&](date::year_month_day from, date::year_month_day to,
+                                      date::year_month_day notional_end) {
+        return icma ? icma_year_fraction(from, to, from, notional_end, period)
+                    : Calendar::year_frac(from, to, method);
+    };
 
     std::vector<SchedulePeriod> rows;
     date::year_month_day previous = start;
+    date::year_month_day beyond_end = start;  // the first roll date after `end`, if any
     for (std::int64_t k = 1; previous < end; ++k) {
-        const date::year_month_day roll = roll_date(start, period, k);
+        const date::year_month_day roll = roll_date(start, period, k, end_of_month);
         const date::year_month_day payment_date = Calendar::adjust(roll, calendar, convention);
-        const double year_fraction = Calendar::year_frac(previous, roll, method);
+        const double year_fraction = year_fraction_of(previous, roll, roll);
         if (roll <= end) {
             rows.push_back(SchedulePeriod{previous, roll, days_between(previous, roll),
                                           year_fraction, payment_date});
+        } else {
+            beyond_end = roll;
         }
         previous = roll;
     }
 
-    // A maturity off the roll dates gets a short final period; so does a bond shorter than one
-    // period, which then has a single period from start to end.
+    // A maturity off the roll dates gets a short final period, measured against the regular
+    // period it falls in; so does a bond shorter than one period, which then has a single
+    // period from start to end.
     const date::year_month_day last = rows.empty() ? start : rows.back().accrual_end;
     if (last != end) {
-        const double year_fraction = Calendar::year_frac(last, end, method);
+        const double year_fraction = year_fraction_of(last, end, beyond_end);
         rows.push_back(SchedulePeriod{last, end, days_between(last, end), year_fraction,
                                       Calendar::adjust(end, calendar, convention)});
     }

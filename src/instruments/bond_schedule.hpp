@@ -13,20 +13,37 @@
 
 namespace LinearInstruments {
 
-// The k-th roll date from `start` (k = 1, 2, ...): start + k x period, unadjusted.
-date::year_month_day roll_date(date::year_month_day start, const Tenor& period, std::int64_t k);
+// Roll date k (k >= 0) of a schedule anchored at `anchor`: anchor + k x period, unadjusted. A
+// day of month that the month reached cannot hold runs on into the next month, except under
+// the month-end rule: with `end_of_month`, an anchor on the last day of its month and a period
+// in months or years, every roll date is the last day of its month.
+date::year_month_day roll_date(date::year_month_day anchor, const Tenor& period, std::int64_t k,
+                               bool end_of_month);
 
-// Periods from `start` to `end`: roll dates are start + k x period (k = 1, 2, ...), each counted
-// from `start` so that a month-end overflow in one period never shifts the later ones; a
-// maturity that is not a roll date ends the schedule with a short final period. A bond shorter
-// than one period gets a single period from start to end.
+// ACT/ACT ICMA measures periods in whole months: std::invalid_argument naming any other period.
+void require_icma_period(const Tenor& period);
+
+// ACT/ACT ICMA year fraction of [from, to] inside the regular (possibly notional) coupon period
+// [notional_start, notional_end] of length `period`: the whole period is exactly its length in
+// years (1/n for n coupons a year), a part of it the same share by days.
+double icma_year_fraction(date::year_month_day from, date::year_month_day to,
+                          date::year_month_day notional_start, date::year_month_day notional_end,
+                          const Tenor& period);
+
+// Periods from `start` to `end`: roll dates are roll_date(start, period, k, end_of_month),
+// k = 1, 2, ..., each counted from `start` so that a month-end overflow in one period never
+// shifts the later ones; a maturity that is not a roll date ends the schedule with a short
+// final period. A bond shorter than one period gets a single period from start to end. Row k
+// (from 0) always starts on roll date k, and its regular period ends on roll date k + 1.
+// Year fractions follow `method`, ACT_ACT measured the ICMA way.
 // Fails with std::invalid_argument when the period cannot advance (a negative count, or all
-// counts zero) or when start is not before end.
+// counts zero), when start is not before end, or for ACT_ACT with a period in weeks or days.
 std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
                                                      date::year_month_day end,
                                                      const Tenor& period,
                                                      Calendar::BusinessDayConvention convention,
                                                      Calendar::DayCountMethod method,
-                                                     const Calendar::HolidayCalendar& calendar);
+                                                     const Calendar::HolidayCalendar& calendar,
+                                                     bool end_of_month = false);
 
 }  // namespace LinearInstruments

@@ -39,7 +39,8 @@ std::int32_t Bond::compounding_frequency() const {
 bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const {
     // Every row but a final stub ends on the roll date of its position.
     return coupon_rows.back().accrual_end !=
-           roll_date(dated_date, pay_freq, static_cast<std::int64_t>(coupon_rows.size()));
+           roll_date(dated_date, pay_freq, static_cast<std::int64_t>(coupon_rows.size()),
+                     end_of_month);
 }
 
 YieldPricer Bond::street_pricer(const EvaluationContext& ctx) const {

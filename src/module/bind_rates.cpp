@@ -154,13 +154,21 @@ void bind_bill(py::module_& m) {
 
 void bind_bond(py::module_& m) {
     py::class_<Bond, DebtInstrument>(m, "Bond")
+        // The fifteen terms stay positional only; options follow as keywords.
         .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,
                       Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
-                      Tenor, Tenor, YieldCalcType>())
+                      Tenor, Tenor, YieldCalcType, bool>(),
+             py::arg("issuer"), py::arg("currency"), py::arg("issue_date"), py::arg("dated_date"),
+             py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"), py::arg("calendar"),
+             py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"),
+             py::arg("face_value"), py::arg("settlement_lag"), py::arg("pay_freq"),
+             py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
+             py::arg("end_of_month").noconvert() = false)
         .def("_get_dated_date", &Bond::get_dated_date)
         .def("_get_coupon_rate", &Bond::get_coupon_rate)
         .def("_get_pay_freq", &Bond::get_pay_freq)
+        .def("_get_end_of_month", &Bond::get_end_of_month)
         .def("_accrued_interests", without_gil(&Bond::accrued_interests))
         .def("_dirty_price", without_gil(&Bond::dirty_price))
         .def("_clean_price", without_gil(&Bond::clean_price))
