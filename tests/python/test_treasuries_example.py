@@ -1,0 +1,29 @@
+"""The Treasury screen example runs and shows what it says it shows."""
+
+import pathlib
+import runpy
+
+EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "treasuries.py"
+# The screen's fixed columns.
+COLUMNS = {"security": (0, 16), "price": (16, 27), "decimal": (27, 38), "accrued": (38, 48),
+           "days": (48, 54), "yield": (54, 63), "current": (63, 72), "coupon": (72, 85),
+           "paid": (85, 98)}
+
+
+def test_treasury_screen(capsys):
+    runpy.run_path(str(EXAMPLE), run_name="__main__")
+    lines = capsys.readouterr().out.splitlines()
+    assert lines[0].startswith("US Treasuries  trade Tue 15 Dec 2026  settle Wed 16 Dec 2026")
+    rows = {}
+    for line in lines[3:]:
+        fields = {name: line[start:end].strip() for name, (start, end) in COLUMNS.items()}
+        rows[fields["security"]] = fields
+    assert len(rows) == len(lines) - 3 == 9
+    # The month-end 2-year note: coupon on 31 May, paid after Memorial Day; 16 days accrued
+    # of a 182-day period at 4 1/4 %.
+    two_year = rows["T 4 1/4 11/30/28"]
+    assert (two_year["coupon"], two_year["paid"]) == ("31 May 2027", "01 Jun 2027")
+    assert (two_year["price"], two_year["decimal"]) == ("100-02+", "100.07812")
+    assert (two_year["days"], two_year["accrued"]) == ("16", f"{4.25 / 2 * 16 / 182:.5f}")
+    # The 1 1/2 % note far below par: current yield 1.5 / 91.1875.
+    assert rows["T 1 1/2 02/15/30"]["current"] == f"{1.5 / 91.1875:.3%}"
