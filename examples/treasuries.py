@@ -4,7 +4,8 @@ Each line is a Treasury quoted by its clean price in 32nds (99-28+ is 99 + 28.5/
 face), settling T+1 on the US government-bond market calendar (SIFMA's closes, from the
 optional holidays package). The notes accrue ACT/ACT (ICMA): every regular coupon is exactly
 half the annual rate, and the notes that mature on a month end keep their coupons on month
-ends (31 May and 30 November, 28 or 29 February and 31 August). The screen shows, per line:
+ends (31 May and 30 November, 28 or 29 February and 31 August). One note was issued off its
+coupon cycle and pays a long first coupon. The screen shows, per line:
 
 * the security (coupon, maturity) and its price in 32nds and as a decimal;
 * the accrued interest per 100 face and the days accrued;
@@ -38,10 +39,12 @@ class Treasury:
     dated: dt.date          # start of the first coupon period (the original issue)
     maturity: dt.date
     price_32nds: str        # the clean price as quoted: "99-28+" or "100-03 1/4"
+    first_coupon: dt.date | None = None  # the end of an irregular first coupon period
 
     @property
     def month_end(self):
-        return (self.dated + dt.timedelta(days=1)).day == 1
+        anchor = self.first_coupon or self.dated
+        return (anchor + dt.timedelta(days=1)).day == 1
 
 
 BOOK = [
@@ -57,6 +60,10 @@ BOOK = [
     # low-coupon note from 2020, far below par.
     Treasury(Fraction(4), dt.date(2025, 2, 28), dt.date(2030, 2, 28), "99-24 1/4"),
     Treasury(Fraction(3, 2), dt.date(2020, 2, 15), dt.date(2030, 2, 15), "91-06"),
+    # Issued on 2 November, off its 15 May / 15 November cycle: a long first coupon, paid on
+    # 15 May 2027 for the 13 days before 15 November as well as the whole period after it.
+    Treasury(Fraction(9, 2), dt.date(2026, 11, 2), dt.date(2037, 5, 15), "100-14",
+             first_coupon=dt.date(2027, 5, 15)),
 ]
 
 
@@ -83,7 +90,7 @@ def bond(treasury, yield_calc_type):
         "UST", "USD", treasury.dated, treasury.dated, treasury.maturity,
         tdate.BDC.FOLLOWING, tdate.DCM.ACT_ACT, CALENDAR, clean, float(treasury.coupon) / 100,
         rates.QuoteType.CLEAN_PRICE, FACE, tdate.Tenor("1D"), tdate.Tenor("6M"), yield_calc_type,
-        end_of_month=treasury.month_end,
+        end_of_month=treasury.month_end, first_coupon_date=treasury.first_coupon,
     )
 
 
@@ -123,6 +130,11 @@ def main():
               f"{days_accrued(treasury, settlement, us_calendar):>6}"
               f"{street._yield(ctx):>9.3%}{current._yield(ctx):>9.3%}"
               f"{next_coupon.strftime('%d %b %Y'):>13}{paid.strftime('%d %b %Y'):>13}")
+    for treasury in BOOK:
+        if treasury.first_coupon:
+            print(f"T {coupon_text(treasury.coupon)} {treasury.maturity:%m/%d/%y}: long first "
+                  f"coupon, dated {treasury.dated:%d %b %Y}, first coupon "
+                  f"{treasury.first_coupon:%d %b %Y}")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,8 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
            Calendar::BusinessDayConvention bdc_, Calendar::DayCountMethod dcm_,
            std::string calendar_, double quote_, double coupon_rate_, QuoteType quote_type_,
            double face_value_, Tenor settlement_lag_, Tenor pay_freq_,
-           YieldCalcType yield_calc_type_, bool end_of_month_)
+           YieldCalcType yield_calc_type_, bool end_of_month_,
+           std::optional<date::year_month_day> first_coupon_date_)
     : DebtInstrument(std::move(issuer_), std::move(currency_), issue_date_, maturity_date_, bdc_,
                      dcm_, std::move(calendar_), quote_, quote_type_, face_value_,
                      std::move(settlement_lag_)),
@@ -23,7 +24,8 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
       coupon_rate(coupon_rate_),
       pay_freq(std::move(pay_freq_)),
       yield_calc_type(yield_calc_type_),
-      end_of_month(end_of_month_) {}
+      end_of_month(end_of_month_),
+      first_coupon_date(first_coupon_date_) {}
 
 const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationContext& ctx) const {
     if (const std::vector<SchedulePeriod>* cached = cache().coupon_schedule()) {
@@ -31,7 +33,7 @@ const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationCon
     }
     return cache().store_coupon_schedule(
         generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc, dcm,
-                                 ctx.calendar_ref(calendar), end_of_month));
+                                 ctx.calendar_ref(calendar), end_of_month, first_coupon_date));
 }
 
 double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
@@ -39,10 +41,15 @@ double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_
     if (dcm != Calendar::DayCountMethod::ACT_ACT) {
         return Calendar::year_frac(from, to, dcm);
     }
-    // Row `index` starts on roll date `index`; its regular period ends on the next roll date,
-    // which is the row's own end unless the row is the short final period.
-    const date::year_month_day notional_end =
-        roll_date(dated_date, pay_freq, static_cast<std::int64_t>(index) + 1, end_of_month);
+    if (first_coupon_date && index == 0) {
+        return icma_first_period_fraction(from, to, *first_coupon_date, pay_freq, end_of_month);
+    }
+    // Every later row starts on a roll date from the anchor; its regular period ends on the
+    // next roll date, which is the row's own end unless the row is the short final period.
+    const std::int64_t roll_index =
+        static_cast<std::int64_t>(index) - (first_coupon_date ? 1 : 0);
+    const date::year_month_day notional_end = roll_date(first_coupon_date.value_or(dated_date),
+                                                        pay_freq, roll_index + 1, end_of_month);
     return icma_year_fraction(from, to, full[index].accrual_start, notional_end, pay_freq);
 }
 

@@ -3,6 +3,7 @@
 // settlement, prices from its quote and yields by three measures.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "instruments/debt_instrument.hpp"
@@ -17,12 +18,16 @@ public:
          Calendar::BusinessDayConvention bdc, Calendar::DayCountMethod dcm, std::string calendar,
          double quote, double coupon_rate, QuoteType quote_type, double face_value,
          Tenor settlement_lag, Tenor pay_freq, YieldCalcType yield_calc_type,
-         bool end_of_month = false);
+         bool end_of_month = false,
+         std::optional<date::year_month_day> first_coupon_date = std::nullopt);
 
     date::year_month_day get_dated_date() const { return dated_date; }
     double get_coupon_rate() const { return coupon_rate; }
     const Tenor& get_pay_freq() const { return pay_freq; }
     bool get_end_of_month() const { return end_of_month; }
+    std::optional<date::year_month_day> get_first_coupon_date() const {
+        return first_coupon_date;
+    }
 
     // The periods still running at settlement, the one in progress shortened to start there.
     std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) const override;
@@ -55,6 +60,9 @@ public:
     // The month-end rule of the schedule: with a dated date on the last day of its month,
     // every coupon date is the last day of its month.
     bool end_of_month;
+    // The end of an irregular (short or long) first coupon period; the later coupon dates
+    // count from it. Without it they count from the dated date.
+    std::optional<date::year_month_day> first_coupon_date;
 
 private:
     // Year fraction of [from, to] inside row `index` of the full coupon schedule: ACT/ACT is

@@ -1,5 +1,6 @@
 #include "instruments/bond_schedule.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -79,13 +80,46 @@ double icma_year_fraction(date::year_month_day from, date::year_month_day to,
     return period_years * days_between(from, to) / days_between(notional_start, notional_end);
 }
 
+double icma_first_period_fraction(date::year_month_day from, date::year_month_day to,
+                                  date::year_month_day first_coupon, const Tenor& period,
+                                  bool end_of_month) {
+    if (to < from) {
+        return -icma_first_period_fraction(to, from, first_coupon, period, end_of_month);
+    }
+    // Walk the notional periods back from the first coupon date until one starts on or before
+    // `from`, adding the part of [from, to] that each holds.
+    double fraction = 0.0;
+    for (std::int64_t k = 0;; --k) {
+        const date::year_month_day notional_end = roll_date(first_coupon, period, k, end_of_month);
+        const date::year_month_day notional_start =
+            roll_date(first_coupon, period, k - 1, end_of_month);
+        const date::year_month_day part_start = std::max(from, notional_start);
+        const date::year_month_day part_end = std::min(to, notional_end);
+        if (part_start < part_end) {
+            fraction += icma_year_fraction(part_start, part_end, notional_start, notional_end,
+                                           period);
+        }
+        if (notional_start <= from) {
+            return fraction;
+        }
+    }
+}
+
+namespace {
+constexpr const char* kFirstCouponOutside =
+    "Cannot generate a coupon schedule: the first coupon date must be after the dated date and "
+    "not after the maturity date";
+}  // namespace
+
 std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
                                                      date::year_month_day end,
                                                      const Tenor& period,
                                                      Calendar::BusinessDayConvention convention,
                                                      Calendar::DayCountMethod method,
                                                      const Calendar::HolidayCalendar& calendar,
-                                                     bool end_of_month) {
+                                                     bool end_of_month,
+                                                     std::optional<date::year_month_day>
+                                                         first_coupon) {
     const bool negative = period.days < 0 || period.weeks < 0 || period.months < 0 || period.years < 0;
     const bool zero = period.days == 0 && period.weeks == 0 && period.months == 0 && period.years == 0;
     if (negative || zero) {
@@ -93,6 +127,9 @@ std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
     }
     if (start >= end) {
         throw std::invalid_argument(kDatedAfterMaturity);
+    }
+    if (first_coupon && (*first_coupon <= start || *first_coupon > end)) {
+        throw std::invalid_argument(kFirstCouponOutside);
     }
     const bool icma = method == Calendar::DayCountMethod::ACT_ACT;
     if (icma) {
@@ -107,10 +144,18 @@ std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
     };
 
     std::vector<SchedulePeriod> rows;
-    date::year_month_day previous = start;
-    date::year_month_day beyond_end = start;  // the first roll date after `end`, if any
+    const date::year_month_day anchor = first_coupon.value_or(start);
+    if (first_coupon) {
+        const double year_fraction =
+            icma ? icma_first_period_fraction(start, anchor, anchor, period, end_of_month)
+                 : Calendar::year_frac(start, anchor, method);
+        rows.push_back(SchedulePeriod{start, anchor, days_between(start, anchor), year_fraction,
+                                      Calendar::adjust(anchor, calendar, convention)});
+    }
+    date::year_month_day previous = anchor;
+    date::year_month_day beyond_end = anchor;  // the first roll date after `end`, if any
     for (std::int64_t k = 1; previous < end; ++k) {
-        const date::year_month_day roll = roll_date(start, period, k, end_of_month);
+        const date::year_month_day roll = roll_date(anchor, period, k, end_of_month);
         const date::year_month_day payment_date = Calendar::adjust(roll, calendar, convention);
         const double year_fraction = year_fraction_of(previous, roll, roll);
         if (roll <= end) {

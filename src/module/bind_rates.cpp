@@ -158,17 +158,19 @@ void bind_bond(py::module_& m) {
         .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,
                       Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
-                      Tenor, Tenor, YieldCalcType, bool>(),
+                      Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>>(),
              py::arg("issuer"), py::arg("currency"), py::arg("issue_date"), py::arg("dated_date"),
              py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"), py::arg("calendar"),
              py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"),
              py::arg("face_value"), py::arg("settlement_lag"), py::arg("pay_freq"),
              py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
-             py::arg("end_of_month").noconvert() = false)
+             py::arg("end_of_month").noconvert() = false,
+             py::arg("first_coupon_date") = py::none())
         .def("_get_dated_date", &Bond::get_dated_date)
         .def("_get_coupon_rate", &Bond::get_coupon_rate)
         .def("_get_pay_freq", &Bond::get_pay_freq)
         .def("_get_end_of_month", &Bond::get_end_of_month)
+        .def("_get_first_coupon_date", &Bond::get_first_coupon_date)
         .def("_accrued_interests", without_gil(&Bond::accrued_interests))
         .def("_dirty_price", without_gil(&Bond::dirty_price))
         .def("_clean_price", without_gil(&Bond::clean_price))

@@ -8,7 +8,8 @@ import pytest
 from hypothesis import given
 from hypothesis import strategies as st
 
-from builders import CAL, D, FACE, make_bill, make_bond, make_ctx
+from builders import CAL, D, FACE, bond_arguments, make_bill, make_ctx
+from tarnbeck import rates
 from tarnbeck import date as tdate
 
 ACT_ACT = tdate.DCM.ACT_ACT
@@ -88,9 +89,10 @@ def test_datetime_start_is_read_as_its_date():
 # ICMA in bond schedules, accrued interest and flows
 
 
-def act_act_bond(dated, maturity, pay_freq="6M", **terms):
-    return make_bond(dated=dated, maturity=maturity, pay_freq=pay_freq, dcm=ACT_ACT,
-                     coupon=COUPON, **terms)
+def act_act_bond(dated, maturity, pay_freq="6M", first_coupon_date=None):
+    return rates.Bond(*bond_arguments(dated=dated, maturity=maturity, pay_freq=pay_freq,
+                                      dcm=ACT_ACT, coupon=COUPON),
+                      first_coupon_date=first_coupon_date)
 
 
 def full_schedule(bond, dated):
@@ -181,3 +183,30 @@ def test_icma_refuses_a_period_that_is_not_whole_months(pay_freq, method):
     message = f"ACT/ACT (ICMA) needs a coupon period of whole months or years, not {pay_freq}"
     with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         getattr(bond, method)(make_ctx(D(2024, 3, 1), CAL))
+
+
+@pytest.mark.parametrize(
+    ("dated", "settlement", "expected_first", "expected_accrued"),
+    [
+        # Short first coupon, 4 March to 15 August 2024: 164 of the 182 days of the notional
+        # period from 15 February.
+        pytest.param(D(2024, 3, 4), D(2024, 6, 3), 0.5 * 164 / 182, 0.5 * 91 / 182,
+                     id="short"),
+        # Long first coupon, 1 December 2023 to 15 August 2024: 76 of the 184 days from 15 August
+        # 2023 to 15 February 2024, then the whole period to 15 August.
+        pytest.param(D(2023, 12, 1), D(2024, 1, 2), 0.5 * 76 / 184 + 0.5, 0.5 * 32 / 184,
+                     id="long-settling-in-the-first-notional-period"),
+        pytest.param(D(2023, 12, 1), D(2024, 6, 3), 0.5 * 76 / 184 + 0.5,
+                     0.5 * 76 / 184 + 0.5 * 109 / 182, id="long-settling-in-the-second"),
+    ],
+)
+def test_irregular_first_coupon_is_measured_against_its_notional_periods(
+    dated, settlement, expected_first, expected_accrued
+):
+    bond = act_act_bond(dated, D(2026, 8, 15), first_coupon_date=D(2024, 8, 15))
+    first, *rest = full_schedule(bond, dated)
+    assert first[:3] == (dated, D(2024, 8, 15), (D(2024, 8, 15) - dated).days)
+    assert first[3] == pytest.approx(expected_first, rel=1e-15)
+    assert [row[3] for row in rest] == [0.5] * 4
+    assert bond._accrued_interests(make_ctx(settlement, CAL)) == pytest.approx(
+        COUPON * expected_accrued, rel=1e-15)

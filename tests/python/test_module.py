@@ -175,6 +175,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "_get_coupon_rate",
                 "_get_pay_freq",
                 "_get_end_of_month",
+                "_get_first_coupon_date",
                 "_accrued_interests",
                 "_dirty_price",
                 "_clean_price",

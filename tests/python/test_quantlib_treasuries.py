@@ -2,9 +2,10 @@
 price from a yield and street yield from a clean price.
 
 The bonds are semiannual, ACT/ACT (ICMA), on the US government-bond market calendar, settling
-T+1, with month-end and mid-month maturities, a few with a short final period. QuantLib's
-`FixedRateBond` is built with `ActualActual(ISMA)`, forward generation from the dated date (as
-this library generates) and its own `UnitedStates(GovernmentBond)` calendar. The street
+T+1, with month-end and mid-month maturities, some with a short final period and some with an
+irregular (short or long) first coupon. QuantLib's `FixedRateBond` is built with
+`ActualActual(ISMA)`, forward generation from the dated date or the first coupon date (as this
+library generates) and its own `UnitedStates(GovernmentBond)` calendar. The street
 convention discounts every flow over whole coupon periods from its unadjusted coupon date, so
 QuantLib pays on the coupon dates for the price checks, while payment dates are compared with
 its calendar's Following adjustment. In the last coupon period the street yield is simple
@@ -46,6 +47,7 @@ YIELD_TOLERANCE = 1e-8
 
 REGULAR_BONDS = 300
 STUB_BONDS = 100
+FIRST_COUPON_BONDS = 100
 
 
 def to_ql(day):
@@ -64,9 +66,10 @@ def near_a_difference(day):
     return any(abs((day - other).days) <= 7 for other in CALENDAR_DIFFERENCES)
 
 
-def draw_bonds(rng, count, with_stub):
-    """(dated, maturity, month end?, coupon, market date, yield) of random Treasury-style notes
-    and bonds, the maturity off the roll dates when `with_stub`."""
+def draw_bonds(rng, count, kind):
+    """(kind, dated, first coupon date or None, maturity, month end?, coupon, market date,
+    yield) of random Treasury-style notes and bonds: "regular", with a short final period
+    ("stub"), or with an irregular first coupon ("first")."""
     bonds = []
     while len(bonds) < count:
         on_month_end = rng.random() < 0.5
@@ -74,19 +77,27 @@ def draw_bonds(rng, count, with_stub):
         tenor = rng.choice([2, 3, 5, 7, 10, 20, 30])
         dated = month_end(year, month) if on_month_end else D(year, month, 15)
         maturity = month_end(year + tenor, month) if on_month_end else D(year + tenor, month, 15)
-        if with_stub:
+        first_coupon = None
+        if kind == "stub":
             maturity -= dt.timedelta(days=rng.randint(1, 170))
+        elif kind == "first":
+            # Issued off the cycle. QuantLib finds the notional period before a long first
+            # coupon by plain date arithmetic, without the month-end rule, so long first
+            # coupons are drawn on mid-month cycles only.
+            first_coupon = dated
+            dated = first_coupon - dt.timedelta(days=rng.randint(1, 170 if on_month_end else 340))
         coupon = rng.randint(1, 64) / 800  # 1/8 % steps up to 8 %
         market = dated + dt.timedelta(days=rng.randint(0, (maturity - dated).days - 3))
         street_yield = rng.uniform(0.001, 0.09)
         if not near_a_difference(market):
-            bonds.append((dated, maturity, on_month_end, coupon, market, street_yield))
+            bonds.append((kind, dated, first_coupon, maturity, on_month_end, coupon, market,
+                          street_yield))
     return bonds
 
 
 RNG = random.Random(20261216)
-BONDS = [(False, *terms) for terms in draw_bonds(RNG, REGULAR_BONDS, with_stub=False)] + [
-    (True, *terms) for terms in draw_bonds(RNG, STUB_BONDS, with_stub=True)]
+BONDS = (draw_bonds(RNG, REGULAR_BONDS, "regular") + draw_bonds(RNG, STUB_BONDS, "stub")
+         + draw_bonds(RNG, FIRST_COUPON_BONDS, "first"))
 
 
 @pytest.fixture(scope="module")
@@ -112,19 +123,21 @@ class Pair:
     """One bond built twice, here and in QuantLib, valued on one market date."""
 
     def __init__(self, terms, us_calendar, ql_us):
-        (self.stub, dated, maturity, on_month_end, self.coupon, self.market,
+        (self.kind, dated, first_coupon, maturity, on_month_end, self.coupon, self.market,
          self.street_yield) = terms
-        self.name = f"{self.coupon:.3%} {dated}..{maturity} on {self.market}"
+        self.name = f"{self.coupon:.3%} {dated}..{first_coupon or ''}..{maturity} on {self.market}"
         self.args = ("UST", "USD", dated, dated, maturity, tdate.BDC.FOLLOWING,
                      tdate.DCM.ACT_ACT, US, self.street_yield, self.coupon, QT.RATE, 100.0,
                      tdate.Tenor("1D"), tdate.Tenor("6M"), rates.YieldCalcType.STREET)
         self.end_of_month = on_month_end
+        self.first_coupon = first_coupon
         self.bond = self.build()
         self.ctx = self.context(self.market, us_calendar)
         self.full_ctx = self.context(dated - dt.timedelta(days=30), us_calendar)
         self.schedule = ql.Schedule(
             to_ql(dated), to_ql(maturity), ql.Period(6, ql.Months), ql_us, ql.Unadjusted,
-            ql.Unadjusted, ql.DateGeneration.Forward, on_month_end)
+            ql.Unadjusted, ql.DateGeneration.Forward, on_month_end,
+            to_ql(first_coupon) if first_coupon else ql.Date())
         self.day_count = ql.ActualActual(ql.ActualActual.ISMA)
         self.ql_bond = ql.FixedRateBond(1, 100.0, self.schedule, [self.coupon], self.day_count,
                                         ql.Unadjusted, 100.0, to_ql(dated))
@@ -136,7 +149,8 @@ class Pair:
         self.rate = ql.InterestRate(self.street_yield, self.day_count, compounding, ql.Semiannual)
 
     def build(self):
-        return rates.Bond(*self.args, end_of_month=self.end_of_month)
+        return rates.Bond(*self.args, end_of_month=self.end_of_month,
+                          first_coupon_date=self.first_coupon)
 
     @staticmethod
     def context(market_date, us_calendar):
@@ -160,12 +174,8 @@ def pairs(us_calendar, ql_us):
     return [Pair(terms, us_calendar, ql_us) for terms in BONDS]
 
 
-def regular(pairs):
-    return [pair for pair in pairs if not pair.stub]
-
-
-def with_stub(pairs):
-    return [pair for pair in pairs if pair.stub]
+def of_kind(pairs, kind):
+    return [pair for pair in pairs if pair.kind == kind]
 
 
 def test_the_two_us_calendars_differ_only_on_known_days(us_calendar, ql_us):
@@ -221,21 +231,16 @@ def yield_errors(pairs):
     return errors
 
 
-def test_dirty_price_from_yield_agrees(pairs):
-    errors = price_errors(regular(pairs))
+KINDS = pytest.mark.parametrize("kind", ["regular", "stub", "first"])
+
+
+@KINDS
+def test_dirty_price_from_yield_agrees(pairs, kind):
+    errors = price_errors(of_kind(pairs, kind))
     assert {name: error for name, error in errors.items() if abs(error) > PRICE_TOLERANCE} == {}
 
 
-def test_street_yield_from_clean_price_agrees(pairs):
-    errors = yield_errors(regular(pairs))
-    assert {name: error for name, error in errors.items() if abs(error) > YIELD_TOLERANCE} == {}
-
-
-def test_dirty_price_with_a_short_final_period_agrees(pairs):
-    errors = price_errors(with_stub(pairs))
-    assert {name: error for name, error in errors.items() if abs(error) > PRICE_TOLERANCE} == {}
-
-
-def test_street_yield_with_a_short_final_period_agrees(pairs):
-    errors = yield_errors(with_stub(pairs))
+@KINDS
+def test_street_yield_from_clean_price_agrees(pairs, kind):
+    errors = yield_errors(of_kind(pairs, kind))
     assert {name: error for name, error in errors.items() if abs(error) > YIELD_TOLERANCE} == {}

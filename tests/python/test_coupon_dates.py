@@ -1,4 +1,5 @@
-"""The month-end rule of bond schedules: `Bond(..., end_of_month=True)`."""
+"""Where a bond's coupon dates fall: the month-end rule (`end_of_month=True`) and an irregular
+first coupon (`first_coupon_date=`)."""
 
 import datetime as dt
 import re
@@ -12,10 +13,11 @@ from tarnbeck import date as tdate
 BDC = tdate.BDC
 
 
-def roll_dates(dated, maturity, pay_freq="6M", end_of_month=True, **terms):
+def roll_dates(dated, maturity, pay_freq="6M", end_of_month=True, first_coupon_date=None,
+               **terms):
     """The accrual ends of the full coupon schedule."""
     bond = rates.Bond(*bond_arguments(dated=dated, maturity=maturity, pay_freq=pay_freq, **terms),
-                      end_of_month=end_of_month)
+                      end_of_month=end_of_month, first_coupon_date=first_coupon_date)
     early = make_ctx(dated - dt.timedelta(days=40), CAL)
     return [end for _, end, _, _, _ in bond._schedule(early)]
 
@@ -112,3 +114,72 @@ def test_rule_is_kept_and_defaults_to_off():
 def test_rule_is_a_keyword_only_bool(call):
     with pytest.raises(TypeError, match=re.escape("incompatible constructor arguments")):
         call()
+
+
+# ---------------------------------------------------------------------------------------------
+# An irregular first coupon
+
+
+@pytest.mark.parametrize(
+    ("dated", "first", "maturity", "end_of_month", "expected"),
+    [
+        pytest.param(
+            D(2024, 3, 4), D(2024, 8, 15), D(2025, 8, 15), False,
+            [D(2024, 8, 15), D(2025, 2, 15), D(2025, 8, 15)], id="short-first",
+        ),
+        pytest.param(
+            D(2023, 12, 1), D(2024, 8, 15), D(2025, 8, 15), False,
+            [D(2024, 8, 15), D(2025, 2, 15), D(2025, 8, 15)], id="long-first",
+        ),
+        # The month-end rule follows the first coupon date, the anchor of the later dates.
+        pytest.param(
+            D(2024, 9, 10), D(2025, 2, 28), D(2026, 2, 28), True,
+            [D(2025, 2, 28), D(2025, 8, 31), D(2026, 2, 28)], id="month-end-anchor",
+        ),
+        pytest.param(
+            D(2024, 9, 10), D(2025, 2, 28), D(2026, 2, 28), False,
+            [D(2025, 2, 28), D(2025, 8, 28), D(2026, 2, 28)], id="month-end-anchor-no-rule",
+        ),
+        pytest.param(
+            D(2024, 3, 4), D(2024, 8, 15), D(2024, 8, 15), False, [D(2024, 8, 15)],
+            id="first-coupon-at-maturity",
+        ),
+        pytest.param(
+            D(2024, 3, 4), D(2024, 8, 15), D(2025, 6, 1), False,
+            [D(2024, 8, 15), D(2025, 2, 15), D(2025, 6, 1)], id="and-a-short-final",
+        ),
+    ],
+)
+def test_first_coupon_date_anchors_the_later_ones(dated, first, maturity, end_of_month, expected):
+    assert roll_dates(dated, maturity, end_of_month=end_of_month,
+                      first_coupon_date=first) == expected
+
+
+def test_first_coupon_date_is_kept_and_defaults_to_none():
+    assert rates.Bond(*bond_arguments())._get_first_coupon_date() is None
+    bond = rates.Bond(*bond_arguments(), first_coupon_date=D(2020, 3, 1))
+    assert bond._get_first_coupon_date() == D(2020, 3, 1)
+
+
+@pytest.mark.parametrize(
+    "first",
+    [
+        pytest.param(D(2020, 1, 15), id="on-the-dated-date"),
+        pytest.param(D(2019, 12, 1), id="before-the-dated-date"),
+        pytest.param(D(2023, 1, 16), id="after-maturity"),
+    ],
+)
+@pytest.mark.parametrize("method", ["_schedule", "_flows", "_accrued_interests"])
+def test_first_coupon_date_outside_the_bond_is_refused(first, method):
+    # The reference bond runs from 15 January 2020 to 15 January 2023.
+    bond = rates.Bond(*bond_arguments(), first_coupon_date=first)
+    message = ("Cannot generate a coupon schedule: the first coupon date must be after the dated "
+               "date and not after the maturity date")
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+        getattr(bond, method)(make_ctx(D(2021, 3, 15), CAL))
+
+
+@pytest.mark.parametrize("value", ["2024-08-15", 20240815], ids=["text", "int"])
+def test_first_coupon_date_must_be_a_date(value):
+    with pytest.raises(TypeError, match=re.escape("incompatible constructor arguments")):
+        rates.Bond(*bond_arguments(), first_coupon_date=value)
