@@ -99,8 +99,8 @@ Calendar::HolidayCalendar market_calendar(const std::string& market, int start_y
     if (source.subdivision == nullptr) {
         holidays = package.attr(source.function)(source.code, py::arg("years") = years);
     } else {
-        holidays = package.attr(source.function)(source.code, py::arg("subdiv") = source.subdivision,
-                                                 py::arg("years") = years);
+        holidays = package.attr(source.function)(
+            source.code, py::arg("subdiv") = source.subdivision, py::arg("years") = years);
     }
     require_covered_years(holidays, source, start_year, end_year);
     std::vector<date::year_month_day> days;

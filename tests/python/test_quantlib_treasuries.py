@@ -218,7 +218,7 @@ def test_accrued_interest_agrees(pairs):
 
 
 def price_errors(pairs):
-    return {pair.name: pair.bond._dirty_price(pair.ctx) - (pair.ql_clean_price() + pair.ql_accrued())
+    return {pair.name: pair.bond._dirty_price(pair.ctx) - pair.ql_clean_price() - pair.ql_accrued()
             for pair in pairs}
 
 
