@@ -37,10 +37,12 @@ std::int32_t Bond::compounding_frequency() const {
 }
 
 bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const {
-    // Every row but a final stub ends on the roll date of its position.
+    // Every row but a final stub ends on the roll date of its position from the anchor; an
+    // irregular first period ends on the anchor itself, roll date 0.
+    const std::int64_t last_roll =
+        static_cast<std::int64_t>(coupon_rows.size()) - (first_coupon_date ? 1 : 0);
     return coupon_rows.back().accrual_end !=
-           roll_date(dated_date, pay_freq, static_cast<std::int64_t>(coupon_rows.size()),
-                     end_of_month);
+           roll_date(first_coupon_date.value_or(dated_date), pay_freq, last_roll, end_of_month);
 }
 
 YieldPricer Bond::street_pricer(const EvaluationContext& ctx) const {
@@ -50,15 +52,21 @@ YieldPricer Bond::street_pricer(const EvaluationContext& ctx) const {
         // Settlement on the maturity date: nothing is left to receive.
         return YieldPricer::nothing_left();
     }
-    // Fraction of a coupon period from settlement to the next coupon, at most one period.
-    const double w = std::min(n * rows.front().year_fraction, 1.0);
-    // Only the last coupon period can be irregular, and it is always among the rows left.
-    if (!ends_with_stub(coupon_schedule_ref(ctx))) {
+    // Settlement within an irregular first coupon period: its coupon is not c / n, and when the
+    // period is long the first payment lies more than one period away.
+    const bool in_irregular_first =
+        first_coupon_date && rows.front().accrual_end == *first_coupon_date;
+    // Fraction of a coupon period from settlement to the next coupon, at most one period but in
+    // a long first period.
+    const double to_first_payment = n * rows.front().year_fraction;
+    const double w = in_irregular_first ? to_first_payment : std::min(to_first_payment, 1.0);
+    const bool short_final = ends_with_stub(coupon_schedule_ref(ctx));
+    if (!in_irregular_first && !short_final) {
         return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows.size()));
     }
-    // A short final period pays the coupon of its own days, and is discounted over its own
-    // fraction of a period, measured as the first one is.
-    const double last_fraction = std::min(n * rows.back().year_fraction, 1.0);
+    // An irregular period pays the coupon of its own days; a short final one is discounted over
+    // its own fraction of a period, measured as the first one is.
+    const double last_fraction = short_final ? std::min(n * rows.back().year_fraction, 1.0) : 1.0;
     return YieldPricer::short_final_period(n, unit_amounts(rows, ctx), w, last_fraction);
 }
 
