@@ -4,22 +4,25 @@
 #include <stdexcept>
 #include <string>
 
-#include "curves/nss_calibration.hpp"
 #include "instruments/messages.hpp"
 
 namespace YieldCurves {
 
+using YieldCurveModels::NielsonSiegelSvenssonModel;
+
 NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
-                           const YieldCurveModels::NielsonSiegelSvenssonModel& model_,
+                           const NielsonSiegelSvenssonModel& model_,
                            Calendar::DayCountMethod dcm_,
                            std::vector<LinearInstruments::DebtInstrument*> instruments_,
                            DiscountingType discounting_type_)
     : name(std::move(name_)),
       curve_date(curve_date_),
-      model(model_),
       dcm(dcm_),
       discounting_type(discounting_type_),
-      instruments(std::move(instruments_)) {}
+      instruments_(std::move(instruments_)),
+      run_search_([](const std::function<void()>& search) { search(); }) {
+    state_.model = model_;
+}
 
 namespace {
 constexpr const char* kPastDate = "Cannot compute spot rate for a date in the past";
@@ -52,21 +55,20 @@ void refuse_if_matured(const std::vector<CashFlow>& flows, std::size_t position,
 
 }  // namespace
 
-void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
-    if (calibrated) {
-        return;
-    }
+CalibrationData NSSBondCurve::gather(
+    const EvaluationContext& ctx,
+    const std::vector<LinearInstruments::DebtInstrument*>& from) const {
     EvaluationContext curve_ctx = ctx;
     curve_ctx.market_date = curve_date;
 
     std::vector<double> prices;
     std::vector<std::vector<CashFlow>> flows;
     std::vector<double> face_values;
-    prices.reserve(instruments.size());
-    flows.reserve(instruments.size());
-    face_values.reserve(instruments.size());
-    for (std::size_t i = 0; i < instruments.size(); ++i) {
-        const LinearInstruments::DebtInstrument* instrument = instruments[i];
+    prices.reserve(from.size());
+    flows.reserve(from.size());
+    face_values.reserve(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const LinearInstruments::DebtInstrument* instrument = from[i];
         if (instrument == nullptr) {
             throw std::runtime_error(LinearInstruments::messages::kUnsupportedInstrument);
         }
@@ -79,22 +81,67 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
         }
         face_values.push_back(instrument->face_value);
     }
+    return CalibrationData(std::move(prices), flows, face_values, discounting_type);
+}
 
-    const CalibrationData data(std::move(prices), flows, face_values, discounting_type);
-    const FitResult fit = run_calibration(data, model, curve_ctx.calibration_config);
-    model = fit.model;
-    if (!fit.outcome.converged) {
+CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered) {
+    for (;;) {
+        CurveState start;
+        std::uint64_t version = 0;
+        std::vector<LinearInstruments::DebtInstrument*> instruments;
+        SearchRunner run_search;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (state_.calibrated && gathered == nullptr) {
+                return state_;
+            }
+            start = state_;
+            version = quotes_version_;
+            instruments = instruments_;
+            run_search = run_search_;
+        }
+        // A failure here (a quote its instrument cannot price, a missing calendar, an
+        // unsupported instrument) leaves the curve as it was.
+        CalibrationData data = gather(ctx, instruments);
+        CurveState end = start;
+        if (!start.calibrated) {
+            // The search reads only its own copies: the data, the seed and the settings.
+            const CalibrationConfig config = ctx.calibration_config;
+            FitResult fit;
+            run_search([&] { fit = run_calibration(data, start.model, config); });
+            end.model = fit.model;
+            end.last_fit = fit.outcome;
+            end.calibrated = fit.outcome.converged;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (quotes_version_ != version) {
+            continue;  // new quotes arrived meanwhile: what was fitted or gathered is stale
+        }
+        if (!start.calibrated) {
+            state_ = end;
+        }
+        if (gathered != nullptr) {
+            *gathered = std::move(data);
+        }
+        return end;
+    }
+}
+
+NielsonSiegelSvenssonModel NSSBondCurve::calibrate(const EvaluationContext& ctx) {
+    const CurveState fitted = ensure_fit(ctx, nullptr);
+    if (!fitted.calibrated) {
         throw std::runtime_error(kCalibrationFailed);
     }
-    calibrated = true;
+    return fitted.model;
 }
 
-double NSSBondCurve::time_to(const EvaluationContext& ctx, const date::year_month_day& date) {
-    calibrate(ctx);
-    return fitted_time_to(date);
+FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
+    CalibrationData data({}, {}, {}, discounting_type);
+    const CurveState fitted = ensure_fit(ctx, &data);
+    return make_fit_report(data, fitted.model, fitted.last_fit);
 }
 
-double NSSBondCurve::fitted_time_to(const date::year_month_day& date) const {
+double NSSBondCurve::time_to(const date::year_month_day& date) const {
     if (date < curve_date) {
         throw std::runtime_error(kPastDate);
     }
@@ -102,17 +149,18 @@ double NSSBondCurve::fitted_time_to(const date::year_month_day& date) const {
 }
 
 double NSSBondCurve::get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) {
-    return model.spot_rate(time_to(ctx, date));
+    const NielsonSiegelSvenssonModel model = calibrate(ctx);
+    return model.spot_rate(time_to(date));
 }
 
 double NSSBondCurve::get_df(const EvaluationContext& ctx, const date::year_month_day& date) {
-    const double t = time_to(ctx, date);
-    return model.df(t, discounting_type);
+    const NielsonSiegelSvenssonModel model = calibrate(ctx);
+    return model.df(time_to(date), discounting_type);
 }
 
 double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                              const date::year_month_day& end) {
-    calibrate(ctx);
+    const NielsonSiegelSvenssonModel model = calibrate(ctx);
     if (start < curve_date || end < curve_date) {
         throw std::runtime_error(kPastForward);
     }
@@ -129,42 +177,79 @@ double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_mont
 
 std::vector<double> NSSBondCurve::get_spot_rates(const EvaluationContext& ctx,
                                                  const std::vector<date::year_month_day>& dates) {
-    calibrate(ctx);
+    const NielsonSiegelSvenssonModel model = calibrate(ctx);
     std::vector<double> spot_rates;
     spot_rates.reserve(dates.size());
     for (const date::year_month_day& date : dates) {
-        spot_rates.push_back(model.spot_rate(fitted_time_to(date)));
+        spot_rates.push_back(model.spot_rate(time_to(date)));
     }
     return spot_rates;
 }
 
 std::vector<double> NSSBondCurve::get_dfs(const EvaluationContext& ctx,
                                           const std::vector<date::year_month_day>& dates) {
-    calibrate(ctx);
+    const NielsonSiegelSvenssonModel model = calibrate(ctx);
     std::vector<double> discount_factors;
     discount_factors.reserve(dates.size());
     for (const date::year_month_day& date : dates) {
-        discount_factors.push_back(model.df(fitted_time_to(date), discounting_type));
+        discount_factors.push_back(model.df(time_to(date), discounting_type));
     }
     return discount_factors;
 }
 
 void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) {
-    if (quotes.size() > instruments.size()) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (quotes.size() > instruments_.size()) {
         throw std::invalid_argument(kTooManyQuotesPrefix + std::to_string(quotes.size()) +
-                                    kTooManyQuotesMiddle + std::to_string(instruments.size()) +
+                                    kTooManyQuotesMiddle + std::to_string(instruments_.size()) +
                                     kTooManyQuotesSuffix);
     }
     for (std::size_t i = 0; i < quotes.size(); ++i) {
-        if (instruments[i] == nullptr) {
+        if (instruments_[i] == nullptr) {
             throw std::invalid_argument(kEmptyEntryPrefix + std::to_string(i) + kEmptyEntrySuffix);
         }
     }
-    calibrated = false;
-    model = YieldCurveModels::NielsonSiegelSvenssonModel{};  // neutral seed (0, 0, 0, 0, 1, 1)
+    ++quotes_version_;
+    state_.calibrated = false;
+    state_.model = NielsonSiegelSvenssonModel{};  // neutral seed (0, 0, 0, 0, 1, 1)
+    // Written under the curve's lock, so that a fit reads its seed either before all of these
+    // or after all of them (and then sees the new version).
     for (std::size_t i = 0; i < quotes.size(); ++i) {
-        instruments[i]->set_quote(quotes[i].first, quotes[i].second);
+        instruments_[i]->set_quote(quotes[i].first, quotes[i].second);
     }
+}
+
+NielsonSiegelSvenssonModel NSSBondCurve::get_model() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return state_.model;
+}
+
+bool NSSBondCurve::is_calibrated() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return state_.calibrated;
+}
+
+CurveState NSSBondCurve::state() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+
+void NSSBondCurve::restore_state(const CurveState& state) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+    ++quotes_version_;  // a fit running now started from another state
+}
+
+void NSSBondCurve::set_search_runner(SearchRunner runner) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    run_search_ = std::move(runner);
+}
+
+void NSSBondCurve::forget_instruments() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    instruments_.clear();
+    state_.calibrated = false;
+    ++quotes_version_;
 }
 
 }  // namespace YieldCurves

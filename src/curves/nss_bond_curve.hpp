@@ -1,12 +1,23 @@
 #pragma once
 // A Nelson-Siegel-Svensson zero curve fitted lazily to quoted bills and bonds. Times run from
 // the curve date under the curve's day count; the fit holds until new quotes arrive.
+//
+// Threads: the model, the calibrated flag and the record of the last fit are guarded by the
+// curve's own mutex, never held during a fit. A fit reads its seed under the lock, gathers
+// prices and flows and searches without it, and stores its result only if no new quotes
+// arrived meanwhile (else it fits again, to the new quotes); so concurrent queries and
+// set_quotes never tear the model, and a fit is never marked calibrated for stale quotes.
 
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "curves/discounting.hpp"
+#include "curves/fit_report.hpp"
+#include "curves/nss_calibration.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/yield_curve.hpp"
 #include "dates/day_count.hpp"
@@ -14,8 +25,19 @@
 
 namespace YieldCurves {
 
+// The curve's fitted state, as a whole: what a copy or a restored curve needs.
+struct CurveState {
+    YieldCurveModels::NielsonSiegelSvenssonModel model;  // the seed until a fit succeeds
+    bool calibrated = false;
+    FitOutcome last_fit;  // how the last search ended (a default record before any)
+};
+
 class NSSBondCurve : public YieldCurve {
 public:
+    // Runs the search of a fit, the one long part, which reads nothing but its own numbers.
+    // The default runs it in place; a binding may, say, let other threads run meanwhile.
+    using SearchRunner = std::function<void(const std::function<void()>& search)>;
+
     // The instruments are referenced, not owned: callers keep them alive as long as the curve.
     // A null entry is allowed here and refused by calibration.
     NSSBondCurve(std::string name, date::year_month_day curve_date,
@@ -40,26 +62,45 @@ public:
     std::vector<double> get_dfs(const EvaluationContext& ctx,
                                 const std::vector<date::year_month_day>& dates) override;
 
-    // Fits the model unless already fitted. On a failed search the model keeps the last
-    // iterate and std::runtime_error "Calibration failed!" is thrown; an instrument with no
-    // flow left at the curve date is refused, naming its position and maturity.
-    void calibrate(const EvaluationContext& ctx);
+    // Fits the model unless already fitted, and returns the fit. On a failed search the
+    // model keeps the last iterate and std::runtime_error "Calibration failed!" is thrown; an
+    // instrument with no flow left at the curve date is refused, naming its position and
+    // maturity.
+    YieldCurveModels::NielsonSiegelSvenssonModel calibrate(const EvaluationContext& ctx);
+    // Calibrates if needed and reports the fit; a search that ends without converging gives a
+    // report that says so (the curve stays uncalibrated) rather than the error. Failures while
+    // gathering prices and flows throw as calibration does.
+    FitReport fit_report(const EvaluationContext& ctx);
 
-    const YieldCurveModels::NielsonSiegelSvenssonModel& get_model() const { return model; }
-    bool is_calibrated() const { return calibrated; }
+    YieldCurveModels::NielsonSiegelSvenssonModel get_model() const;
+    bool is_calibrated() const;
+    CurveState state() const;
+    // Puts back a state taken from state(), for a copy or an unpickled curve.
+    void restore_state(const CurveState& state);
+    void set_search_runner(SearchRunner runner);
+    // Forgets every instrument (and the fit), so that a curve whose instruments are being
+    // destroyed can never reach one; a fit afterwards has nothing to fit.
+    void forget_instruments();
 
-    std::string name;
-    date::year_month_day curve_date;
-    YieldCurveModels::NielsonSiegelSvenssonModel model;
-    Calendar::DayCountMethod dcm;
-    DiscountingType discounting_type;
-    std::vector<LinearInstruments::DebtInstrument*> instruments;
-    bool calibrated = false;
+    const std::string name;
+    const date::year_month_day curve_date;
+    const Calendar::DayCountMethod dcm;
+    const DiscountingType discounting_type;
 
 private:
-    double time_to(const EvaluationContext& ctx, const date::year_month_day& date);
-    // Years from the curve date under the curve's day count, on a fitted curve.
-    double fitted_time_to(const date::year_month_day& date) const;
+    // The model in force after a fit was tried for the current quotes, and how that went.
+    // `gathered`, when given, receives the prices and flows of those quotes.
+    CurveState ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered);
+    CalibrationData gather(const EvaluationContext& ctx,
+                           const std::vector<LinearInstruments::DebtInstrument*>& from) const;
+    // Years from the curve date under the curve's day count.
+    double time_to(const date::year_month_day& date) const;
+
+    mutable std::mutex mutex_;
+    std::vector<LinearInstruments::DebtInstrument*> instruments_;
+    CurveState state_;
+    std::uint64_t quotes_version_ = 0;  // counts set_quotes calls
+    SearchRunner run_search_;
 };
 
 }  // namespace YieldCurves

@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 
 #include "curves/discounting.hpp"
+#include "curves/fit_report.hpp"
 #include "curves/nss_bond_curve.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/yield_curve.hpp"
@@ -24,6 +25,7 @@ using LinearInstruments::Bill;
 using LinearInstruments::Bond;
 using LinearInstruments::DebtInstrument;
 using YieldCurveModels::NielsonSiegelSvenssonModel;
+using YieldCurves::FitReport;
 using YieldCurves::NSSBondCurve;
 using YieldCurves::YieldCurve;
 
@@ -121,7 +123,26 @@ void bind_nss_bond_curve(py::module_& m) {
                          DiscountingType discounting_type) -> NSSBondCurve* {
             return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
                                           std::move(instruments), discounting_type);
-        }));
+        }))
+        .def_property_readonly("model", &NSSBondCurve::get_model)
+        .def_property_readonly("calibrated", &NSSBondCurve::is_calibrated)
+        .def("fit_report", &NSSBondCurve::fit_report);
+}
+
+void bind_fit_report(py::module_& m) {
+    py::class_<FitReport>(m, "FitReport")
+        .def_readonly("method", &FitReport::method)
+        .def_readonly("converged", &FitReport::converged)
+        .def_readonly("status", &FitReport::status)
+        .def_readonly("message", &FitReport::message)
+        .def_readonly("evaluations", &FitReport::evaluations)
+        .def_property_readonly("model", [](const FitReport& report) { return report.model; })
+        .def_readonly("market_prices", &FitReport::market_prices)
+        .def_readonly("model_prices", &FitReport::model_prices)
+        .def_readonly("price_errors", &FitReport::price_errors)
+        .def_readonly("rms_price_error", &FitReport::rms_price_error)
+        .def_readonly("max_abs_price_error", &FitReport::max_abs_price_error)
+        .def("__repr__", &YieldCurves::describe);
 }
 
 void bind_debt_instrument(py::module_& m) {
@@ -211,6 +232,7 @@ void register_rates(py::module_& parent) {
     bind_quote_type(m);
     bind_yield_calc_type(m);
     bind_discounting_type(m);
+    bind_fit_report(m);
     bind_nss_bond_curve(m);
     bind_debt_instrument(m);
     bind_bill(m);

@@ -12,7 +12,14 @@ PythonNSSBondCurve::PythonNSSBondCurve(std::string name, date::year_month_day cu
                                        DiscountingType discounting_type)
     : NSSBondCurve(std::move(name), curve_date, model, dcm, std::move(instruments.natives),
                    discounting_type),
-      owners_(std::move(instruments.owners)) {}
+      owners_(std::move(instruments.owners)) {
+    // The search of a fit touches no Python object: other Python threads run meanwhile, and
+    // two threads fitting two curves use two cores. The curve guards its own state.
+    set_search_runner([](const std::function<void()>& search) {
+        py::gil_scoped_release release;
+        search();
+    });
+}
 
 int PythonNSSBondCurve::visit_owners(visitproc visit, void* arg) const {
     for (const py::object& owner : owners_) {
@@ -22,8 +29,7 @@ int PythonNSSBondCurve::visit_owners(visitproc visit, void* arg) const {
 }
 
 void PythonNSSBondCurve::release_instruments() {
-    instruments.clear();
-    calibrated = false;
+    forget_instruments();
     std::vector<py::object> released;
     released.swap(owners_);
 }

@@ -92,6 +92,7 @@ def test_submodules_are_filled_in_order():
                 "QuoteType",
                 "YieldCalcType",
                 "DiscountingType",
+                "FitReport",
                 "NSSBondCurve",
                 "DebtInstrument",
                 "Bill",
@@ -147,7 +148,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "discount_factors",
             ],
         ),
-        (rates.NSSBondCurve, []),
+        (rates.NSSBondCurve, ["model", "calibrated", "fit_report"]),
         (
             rates.DebtInstrument,
             [

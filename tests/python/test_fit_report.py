@@ -1,0 +1,179 @@
+"""What a curve shows of its fit: its parameters, whether it is calibrated, and the report."""
+
+import datetime
+import re
+
+import pytest
+
+from builders import CURVE_CAL, CURVE_DATE, FACE, curve_bill, exact_market, nss_curve
+from tarnbeck import core, rates
+from tarnbeck import date as tdate
+
+LOCAL = core.CalibrationMethod.LOCAL
+GLOBAL = core.CalibrationMethod.GLOBAL
+NSS = rates.NielsonSiegelSvenssonModel
+FIELDS = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
+TRUTH = NSS(0.042, -0.018, 0.025, -0.01, 1.4, 9.0)
+SEED = (0.03, -0.01, 0.0, 0.0, 1.0, 5.0)
+NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
+A_DATE = datetime.date(2030, 6, 3)
+
+
+def context(method=LOCAL, max_evaluations=10_000, market_date=CURVE_DATE):
+    config = core.CalibrationConfig(max_evaluations, 1e-6, method=method)
+    ctx = core.EvaluationContext(market_date, config)
+    ctx.set_calendars({CURVE_CAL: tdate.HolidayCalendar()})
+    return ctx
+
+
+def params(model):
+    return tuple(getattr(model, field) for field in FIELDS)
+
+
+def market_price(instrument, ctx):
+    if isinstance(instrument, rates.Bill):
+        return instrument._price(ctx)
+    return instrument._dirty_price(ctx)
+
+
+class TestModelAndCalibrated:
+    def test_seed_before_any_fit(self):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        assert params(curve.model) == SEED
+        assert curve.calibrated is False
+
+    def test_reading_them_does_not_calibrate(self):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        curve.model
+        curve.calibrated
+        with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
+            curve._get_spot_rate(context(max_evaluations=0), A_DATE)
+
+    def test_the_fit_after_a_successful_one(self):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        rate = curve._get_spot_rate(context(), A_DATE)
+        assert curve.calibrated is True
+        t = tdate.year_frac(CURVE_DATE, A_DATE, tdate.DCM.ACT_365F)
+        assert curve.model._spot_rate(t) == rate
+        assert params(curve.model) == pytest.approx(params(TRUTH), rel=1e-3)
+
+    def test_the_last_iterate_after_a_failed_one(self):
+        curve = nss_curve(exact_market(TRUTH), seed=NEUTRAL)
+        with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
+            curve._get_spot_rate(context(max_evaluations=30), A_DATE)
+        assert curve.calibrated is False
+        assert params(curve.model) != NEUTRAL
+
+    def test_new_quotes_reset_both(self):
+        instruments = exact_market(TRUTH)
+        curve = nss_curve(instruments, seed=SEED)
+        curve._get_spot_rate(context(), A_DATE)
+        curve._set_quotes([(instruments[0]._get_quote(), rates.QuoteType.PRICE)])
+        assert curve.calibrated is False
+        assert params(curve.model) == NEUTRAL
+
+    def test_model_is_a_copy(self):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        model = curve.model
+        model.beta0 = 0.5
+        assert curve.model.beta0 == SEED[0]
+
+    @pytest.mark.parametrize("name", ["model", "calibrated"])
+    def test_read_only(self, name):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        with pytest.raises(AttributeError):
+            setattr(curve, name, getattr(curve, name))
+
+
+class TestReport:
+    @pytest.mark.parametrize("method", [LOCAL, GLOBAL], ids=["local", "global"])
+    def test_numbers_against_discount_factors_and_flows(self, method):
+        instruments = exact_market(TRUTH)
+        # Off the truth, so that the errors are not all zero.
+        instruments[4]._set_quote(instruments[4]._get_quote() + 0.002, rates.QuoteType.DIRTY_PRICE)
+        curve = nss_curve(instruments, seed=SEED)
+        ctx = context(method)
+        report = curve.fit_report(ctx)
+        assert report.method == method
+        assert report.converged is True
+        assert curve.calibrated is True
+        assert report.status in (1, 2, 3, 4)
+        assert report.message.startswith("converged")
+        assert report.evaluations > 0
+        assert params(report.model) == params(curve.model)
+        # Independently: market prices from the instruments, model prices as the sum of the
+        # curve's own discount factors times the flows, per unit of face.
+        market = [market_price(instrument, ctx) for instrument in instruments]
+        model = [sum(curve._get_df(ctx, paid) * amount for paid, _, amount in instrument._flows(ctx))
+                 / FACE for instrument in instruments]
+        assert report.market_prices == pytest.approx(market, abs=1e-15)
+        assert report.model_prices == pytest.approx(model, abs=1e-13)
+        errors = [m - p for m, p in zip(model, market)]
+        assert report.price_errors == pytest.approx(errors, abs=1e-13)
+        assert report.rms_price_error == pytest.approx(
+            (sum(e * e for e in errors) / len(errors)) ** 0.5, rel=1e-9)
+        assert report.max_abs_price_error == pytest.approx(max(map(abs, errors)), rel=1e-9)
+        assert report.max_abs_price_error > 1e-5
+
+    def test_exact_prices_leave_no_error_to_the_global_fit(self):
+        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(context(GLOBAL))
+        assert report.max_abs_price_error < 1e-12
+
+    def test_a_calibrated_curve_reports_without_refitting(self):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        first = curve.fit_report(context())
+        again = curve.fit_report(context(max_evaluations=0))
+        assert again.converged is True
+        assert (again.evaluations, again.status) == (first.evaluations, first.status)
+        assert again.price_errors == first.price_errors
+
+    # The local fit checks its limit after each trial point, as it always has, so a Jacobian's
+    # six bumps may take it past; the global fit never starts what the budget cannot pay for.
+    @pytest.mark.parametrize("method, most", [(LOCAL, 36), (GLOBAL, 30)], ids=["local", "global"])
+    def test_a_search_that_fails_gives_a_report(self, method, most):
+        curve = nss_curve(exact_market(TRUTH), seed=NEUTRAL)
+        report = curve.fit_report(context(method, max_evaluations=30))
+        assert report.converged is False
+        assert report.status == 5
+        assert report.message == "stopped: the evaluation limit was reached"
+        assert 0 < report.evaluations <= most
+        assert curve.calibrated is False
+        assert params(report.model) == params(curve.model)
+        assert len(report.price_errors) == 11
+
+    def test_too_few_instruments(self):
+        report = nss_curve(exact_market(TRUTH)[:5]).fit_report(context())
+        assert (report.converged, report.status, report.evaluations) == (False, 0, 0)
+        assert report.message.startswith("improper input")
+        assert len(report.market_prices) == 5
+
+    def test_gathering_failures_raise_as_calibration_does(self):
+        instruments = exact_market(TRUTH) + [curve_bill(datetime.date(2024, 5, 31), quote=1.0)]
+        with pytest.raises(RuntimeError,
+                           match=re.escape("Cannot calibrate to instrument 11: it matured on 2024-05-31")):
+            nss_curve(instruments).fit_report(context())
+        bare = core.EvaluationContext(CURVE_DATE, core.CalibrationConfig(100, 1e-6))
+        with pytest.raises(RuntimeError, match=re.escape("Could not find calendar")):
+            nss_curve(exact_market(TRUTH)).fit_report(bare)
+
+    def test_lists_and_model_are_copies(self):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        report = curve.fit_report(context())
+        report.price_errors.append(1.0)
+        report.model.beta0 = 9.0
+        assert len(report.price_errors) == 11
+        assert report.model.beta0 != 9.0
+
+    def test_fields_are_read_only(self):
+        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(context())
+        with pytest.raises(AttributeError):
+            report.converged = False
+
+    def test_readable_repr(self):
+        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(context(GLOBAL))
+        text = repr(report)
+        assert text.startswith("FitReport(method=GLOBAL, converged=True, status=")
+        assert f"evaluations={report.evaluations}" in text
+        assert f"message='{report.message}'" in text
+        assert "tau2=9," in text or "tau2=9)" in text
+        assert "11 instruments, price errors in bp of face: rms 0.0000, largest 0.0000)" in text
