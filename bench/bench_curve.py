@@ -1,26 +1,34 @@
-"""One NSS curve calibration on 10, 20 and 40 bonds, with QuantLib's Svensson fit alongside.
+"""NSS curve calibration: the two tarnbeck methods beside QuantLib's Svensson fits.
 
-The bonds (semiannual, 1 to 30 years, coupons near the curve) are priced without noise off a
-known Svensson curve, so a perfect fit recovers that curve; each fit's quality is the largest
-gap between its zero rates and the true ones, from one month to 30 years (continuous
+Every set of bonds (semiannual, 1 to 30 years, coupons near the curve) is priced without noise
+off a known Svensson curve, so a perfect fit recovers that curve; each fit's quality is the
+largest gap between its zero rates and the true ones from 3 months to 30 years (continuous
 compounding, ACT/365F years from the market date; settlement is same-day so both libraries
 measure flows from that date too).
 
-tarnbeck: NSSBondCurve, Levenberg-Marquardt on the squared pricing errors; a new curve per
-repeat over the same bond objects, timed to the end of its first query. Its evaluation count
-is not exposed, so it is found from outside: the smallest max_evaluations under which the fit
-still succeeds (the search is deterministic, so that budget is what this fit needs).
+tarnbeck: NSSBondCurve with CalibrationMethod.LOCAL (the default: Levenberg-Marquardt on the
+squared pricing errors from the seed) and GLOBAL (duration-weighted errors, a grid of starts,
+the best polished); a new curve per repeat over the same bond objects, timed to the end of its
+first query.
 
 QuantLib: FittedBondDiscountCurve with SvenssonFitting on BondHelpers over matching
-FixedRateBonds, from the same starting point (QuantLib takes decay rates, 1/tau). Three
-optimiser set-ups: the default simplex, the simplex with its initial size scaled to the
-parameters (simplexLambda 0.01), and Levenberg-Marquardt. QuantLib reports iterations, not
-function evaluations. The default simplex is slow, so it is timed once.
+FixedRateBonds, from the same seed (QuantLib takes decay rates, 1/tau): Levenberg-Marquardt,
+and its default Simplex.
+
+Tables:
+1. the 32 curve shapes of tests/python/data/svensson_curves.csv, 20 bonds each;
+2. fits of 20 to 640 bonds on one curve;
+3. two threads fitting two curves at once against one thread fitting both in turn.
 """
 
 from __future__ import annotations
 
+import csv
 import datetime as dt
+import statistics
+import threading
+import time
+from pathlib import Path
 
 import QuantLib as ql
 
@@ -28,11 +36,16 @@ import common
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-SIZES = (10, 20, 40)
+SHAPES_FILE = (Path(__file__).resolve().parent.parent / "tests" / "python" / "data" /
+               "svensson_curves.csv")
+SIZES = (20, 40, 160, 640)
 SEED = (0.04, 0.0, 0.0, 0.0, 2.0, 10.0)  # beta0..beta3, tau1, tau2
 STANDARD_TERMS = (2, 3, 5, 7, 10, 20, 30)
 CONTINUOUS = rates.DiscountingType.CONTINUOUS
-CHECK_DAYS = range(30, 30 * 365 + 1, 15)
+LOCAL = core.CalibrationMethod.LOCAL
+GLOBAL = core.CalibrationMethod.GLOBAL
+CHECK_DAYS = range(91, 30 * 365 + 1, 7)
+RECOVERED_BP = 0.1
 
 
 def months_later(day: dt.date, months: int) -> dt.date:
@@ -40,9 +53,8 @@ def months_later(day: dt.date, months: int) -> dt.date:
     return dt.date(day.year + month // 12, month % 12 + 1, 15)
 
 
-def bond_terms(count: int) -> list[tuple[dt.date, dt.date, float]]:
+def bond_terms(count: int, truth: rates.NielsonSiegelSvenssonModel):
     """(dated date, maturity, coupon) for `count` bonds, denser at the short end."""
-    true_curve = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
     terms = []
     for i in range(count):
         months_left = round(12 * (1 + 29 * (i / (count - 1)) ** 1.3))
@@ -50,18 +62,17 @@ def bond_terms(count: int) -> list[tuple[dt.date, dt.date, float]]:
         original_term = next(t for t in STANDARD_TERMS if 12 * t >= months_left)
         dated = months_later(maturity, -12 * original_term)
         # Coupons are set in eighths near the rate of their term.
-        coupon = round(true_curve._spot_rate(months_left / 12) * 800) / 800
+        coupon = max(round(truth._spot_rate(months_left / 12) * 800) / 800, 0.00125)
         terms.append((dated, maturity, coupon))
     return terms
 
 
-def priced_bonds(terms, ctx) -> tuple[list[rates.Bond], list[float]]:
+def priced_bonds(terms, truth, ctx):
     """tarnbeck bonds quoted at their clean price on the true curve, and those prices."""
-    true_curve = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
     bonds, cleans = [], []
     for dated, maturity, coupon in terms:
         bond = common.tarnbeck_bond(dated, maturity, coupon, 0.0, settlement_lag="0D")
-        dirty = sum(amount / common.FACE_VALUE * true_curve._df(time, CONTINUOUS)
+        dirty = sum(amount / common.FACE_VALUE * truth._df(time, CONTINUOUS)
                     for _, time, amount in bond._flows(ctx))
         clean = dirty - bond._accrued_interests(ctx)
         bond._set_quote(clean, rates.QuoteType.CLEAN_PRICE)
@@ -70,86 +81,161 @@ def priced_bonds(terms, ctx) -> tuple[list[rates.Bond], list[float]]:
     return bonds, cleans
 
 
+def method_context(method) -> core.EvaluationContext:
+    ctx = core.EvaluationContext(common.MARKET_DATE,
+                                 core.CalibrationConfig(10000, 1e-6, method=method))
+    ctx.set_calendars({common.CALENDAR: tdate.HolidayCalendar()})
+    return ctx
+
+
 def tarnbeck_curve(bonds, ctx) -> rates.NSSBondCurve:
     curve = rates.NSSBondCurve("bench", common.MARKET_DATE, rates.NielsonSiegelSvenssonModel(*SEED),
                                tdate.DCM.ACT_365F, bonds, CONTINUOUS)
-    curve._get_spot_rate(ctx, common.MARKET_DATE + dt.timedelta(days=365))  # fits
+    try:
+        curve._get_spot_rate(ctx, common.MARKET_DATE + dt.timedelta(days=365))  # fits
+    except RuntimeError:
+        pass  # a failed fit is timed all the same; its error is measured on its last iterate
     return curve
 
 
-def evaluation_budget(bonds) -> int:
-    """The smallest max_evaluations under which the fit succeeds, by bisection."""
-    def fits(limit: int) -> bool:
-        ctx = core.EvaluationContext(common.MARKET_DATE, core.CalibrationConfig(limit, 1e-6))
-        ctx.set_calendars({common.CALENDAR: tdate.HolidayCalendar()})
-        try:
-            tarnbeck_curve(bonds, ctx)
-        except RuntimeError:
-            return False
-        return True
-
-    low, high = 0, 10000  # fails with low, succeeds with high
-    if not fits(high):
-        return -1
-    while high - low > 1:
-        middle = (low + high) // 2
-        low, high = (low, middle) if fits(middle) else (middle, high)
-    return high
-
-
-def quantlib_curve(helpers, method, simplex_lambda: float) -> ql.FittedBondDiscountCurve:
+def quantlib_curve(helpers, method) -> ql.FittedBondDiscountCurve:
     beta0, beta1, beta2, beta3, tau1, tau2 = SEED
     guess = ql.Array([beta0, beta1, beta2, beta3, 1.0 / tau1, 1.0 / tau2])
     curve = ql.FittedBondDiscountCurve(common.ql_date(common.MARKET_DATE), helpers,
-                                       ql.Actual365Fixed(), method, 1e-10, 10000, guess,
-                                       simplex_lambda)
+                                       ql.Actual365Fixed(), method, 1e-10, 10000, guess)
     curve.discount(1.0)  # fits
     return curve
 
 
-def max_error_bp(zero_rate) -> float:
-    true_curve = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
-    return max(abs(zero_rate(days) - true_curve._spot_rate(days / 365.0))
-               for days in CHECK_DAYS) * 1e4
+def max_error_bp(zero_rate, truth) -> float:
+    return max(abs(zero_rate(days) - truth._spot_rate(days / 365.0)) for days in CHECK_DAYS) * 1e4
+
+
+def tarnbeck_error(curve, truth) -> float:
+    model = curve.model  # the fit, or the last iterate of a failed one
+    return max_error_bp(lambda days: model._spot_rate(days / 365.0), truth)
+
+
+def quantlib_methods():
+    return [("QuantLib LM", lambda: ql.SvenssonFitting(ql.Array(), ql.LevenbergMarquardt())),
+            ("QuantLib Simplex", ql.SvenssonFitting)]
+
+
+def one_set(truth, count, quantlib=True, repeats=5):
+    """{fit name: (seconds per fit, largest zero-rate error in bp)} for `count` bonds."""
+    ctx = common.context()
+    terms = bond_terms(count, truth)
+    bonds, cleans = priced_bonds(terms, truth, ctx)
+    results = {}
+    for name, method in (("tarnbeck LOCAL", LOCAL), ("tarnbeck GLOBAL", GLOBAL)):
+        fit_ctx = method_context(method)
+        seconds = common.per_call(lambda: tarnbeck_curve(bonds, fit_ctx), 1, repeats=repeats)
+        results[name] = (seconds, tarnbeck_error(tarnbeck_curve(bonds, fit_ctx), truth))
+    if quantlib:
+        helpers = [ql.BondHelper(ql.QuoteHandle(ql.SimpleQuote(clean * 100.0)),
+                                 common.quantlib_bond(dated, maturity, coupon, settlement_days=0))
+                   for (dated, maturity, coupon), clean in zip(terms, cleans)]
+        for name, make_method in quantlib_methods():
+            ql_repeats = 1 if "Simplex" in name else repeats
+            seconds = common.per_call(lambda: quantlib_curve(helpers, make_method()), 1,
+                                      repeats=ql_repeats)
+            fitted = quantlib_curve(helpers, make_method())
+            error = max_error_bp(lambda days: fitted.zeroRate(days / 365.0, ql.Continuous).rate(),
+                                 truth)
+            results[name] = (seconds, error)
+    return results
+
+
+def read_shapes():
+    with SHAPES_FILE.open() as rows:
+        return list(csv.DictReader(line for line in rows if not line.startswith("#")))
+
+
+def truth_of(row) -> rates.NielsonSiegelSvenssonModel:
+    return rates.NielsonSiegelSvenssonModel(
+        *(float(row[key]) for key in ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")))
+
+
+def shapes_table() -> None:
+    names = ["tarnbeck LOCAL", "tarnbeck GLOBAL"] + [name for name, _ in quantlib_methods()]
+    per_fit = {name: [] for name in names}
+    rows = []
+    for shape in read_shapes():
+        results = one_set(truth_of(shape), 20, repeats=3)
+        for name in names:
+            per_fit[name].append(results[name])
+        rows.append([shape["name"]] + [f"{results[name][1]:.4f}" for name in names]
+                    + [f"{results[name][0] * 1e3:.2f}" for name in names])
+    short = ["LOCAL", "GLOBAL", "QL LM", "QL Simplex"]
+    common.print_table(
+        "NSS fits of 20 bonds priced exactly off 32 curve shapes: largest zero-rate error "
+        "3M-30Y (bp), then milliseconds per fit",
+        ["shape"] + [f"{name} bp" for name in short] + [f"{name} ms" for name in short], rows)
+    summary = []
+    for name in names:
+        seconds = [s for s, _ in per_fit[name]]
+        errors = [e for _, e in per_fit[name]]
+        summary.append([name, f"{statistics.median(seconds) * 1e3:.2f}",
+                        f"{max(seconds) * 1e3:.2f}", f"{statistics.median(errors):.4f}",
+                        f"{max(errors):.4f}",
+                        f"{sum(e < RECOVERED_BP for e in errors)}/{len(errors)}"])
+    common.print_table(
+        "Over the 32 shapes",
+        ["fit", "median ms", "max ms", "median error bp", "max error bp",
+         f"within {RECOVERED_BP} bp"], summary)
+
+
+def sizes_table() -> None:
+    truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
+    rows = []
+    for count in SIZES:
+        results = one_set(truth, count, quantlib=count <= 160, repeats=5 if count <= 40 else 2)
+        local = results["tarnbeck LOCAL"][0]
+        for name, (seconds, error) in results.items():
+            rows.append([f"{count} bonds" if name == "tarnbeck LOCAL" else "", name,
+                         common.milliseconds(seconds), f"{seconds / local:,.1f}", f"{error:.5f}"])
+    common.print_table(
+        "NSS calibration by size: milliseconds per fit, ratio = time / tarnbeck LOCAL time, "
+        "largest zero-rate error vs the true curve (bp)",
+        ["instruments", "fit", "ms", "ratio", "max error bp"], rows, text_columns=2)
+
+
+def threads_table() -> None:
+    """Fits run without the interpreter lock, so two threads fit two curves side by side."""
+    truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
+    ctx = common.context()
+    rows = []
+    for method, count in ((GLOBAL, 160), (LOCAL, 640)):
+        fit_ctx = method_context(method)
+        sets = [priced_bonds(bond_terms(count, truth), truth, ctx)[0] for _ in range(2)]
+
+        def fit_both_in_turn():
+            for bonds in sets:
+                tarnbeck_curve(bonds, fit_ctx)
+
+        def fit_both_at_once():
+            workers = [threading.Thread(target=tarnbeck_curve, args=(bonds, fit_ctx))
+                       for bonds in sets]
+            for worker in workers:
+                worker.start()
+            for worker in workers:
+                worker.join()
+
+        one = common.per_call(fit_both_in_turn, 1, repeats=3)
+        two = common.per_call(fit_both_at_once, 1, repeats=3)
+        rows.append([f"{method.name}, {count} bonds", common.milliseconds(one),
+                     common.milliseconds(two), f"{one / two:.2f}"])
+    common.print_table("Two curve fits: one thread after the other, or two threads at once (ms)",
+                       ["fits", "one thread", "two threads", "speed-up"], rows)
 
 
 def main() -> None:
     common.set_quantlib_date()
-    ctx = common.context()
-    quantlib_setups = [
-        ("QuantLib simplex, default", ql.SvenssonFitting, 1.0, 1),
-        ("QuantLib simplex, lambda 0.01", ql.SvenssonFitting, 0.01, 3),
-        ("QuantLib Levenberg-Marquardt",
-         lambda: ql.SvenssonFitting(ql.Array(), ql.LevenbergMarquardt()), 1.0, 5),
-    ]
-    rows = []
-    for count in SIZES:
-        terms = bond_terms(count)
-        bonds, cleans = priced_bonds(terms, ctx)
-        ours = common.per_call(lambda: tarnbeck_curve(bonds, ctx), 1, repeats=7)
-        curve = tarnbeck_curve(bonds, ctx)
-        error = max_error_bp(
-            lambda days: curve._get_spot_rate(ctx, common.MARKET_DATE + dt.timedelta(days=days)))
-        rows.append([f"{count} bonds", "tarnbeck NSSBondCurve", common.milliseconds(ours), "1.00",
-                     f"{evaluation_budget(bonds)} evaluations*", f"{error:.5f}"])
-
-        helpers = [ql.BondHelper(ql.QuoteHandle(ql.SimpleQuote(clean * 100.0)),
-                                 common.quantlib_bond(dated, maturity, coupon, settlement_days=0))
-                   for (dated, maturity, coupon), clean in zip(terms, cleans)]
-        for name, make_method, simplex_lambda, repeats in quantlib_setups:
-            theirs = common.per_call(lambda: quantlib_curve(helpers, make_method(), simplex_lambda),
-                                     1, repeats=repeats)
-            fitted = quantlib_curve(helpers, make_method(), simplex_lambda)
-            error = max_error_bp(
-                lambda days: fitted.zeroRate(days / 365.0, ql.Continuous).rate())
-            rows.append(["", name, common.milliseconds(theirs), f"{theirs / ours:,.1f}",
-                         f"{fitted.fitResults().numberOfIterations()} iterations",
-                         f"{error:.5f}"])
-    common.print_table(
-        "NSS calibration: milliseconds per fit, ratio = time / tarnbeck time, "
-        "largest zero-rate error vs the true curve (bp)",
-        ["instruments", "fit", "ms", "ratio", "work", "max error bp"], rows, text_columns=2)
-    print("* the smallest max_evaluations under which the tarnbeck fit succeeds\n")
+    start = time.perf_counter()
+    shapes_table()
+    sizes_table()
+    threads_table()
+    print(f"(curve benchmarks: {time.perf_counter() - start:.0f} s)\n")
 
 
 if __name__ == "__main__":

@@ -1,16 +1,17 @@
 """Fit a Nelson-Siegel-Svensson zero curve to one day's government bills and bonds.
 
 Reads examples/data/sample_curve.csv, builds the bills and bonds it lists, fits an NSSBondCurve
-to their quotes and prints:
+to their quotes with the global method and prints:
 
-* the fitted model parameters;
-* zero rates and discount factors at the standard tenors;
+* the curve's fit report: how the search ended, the fitted parameters, the pricing errors;
+* the same for the default (local) fit from the same seed, in one line;
+* zero rates, instantaneous forwards and discount factors at the standard tenors;
 * each instrument's pricing error: model dirty price less market dirty price, in basis points
   of face value, and the same error expressed as a yield (street yield for bonds, discount rate
   for bills), also in basis points.
 
-It also draws the fitted zero curve with the instruments' yields marked and writes the chart to
-examples/output/fitted_curve.png.
+It also draws the fitted zero and forward curves with the instruments' yields marked, and each
+instrument's pricing error below, and writes the chart to examples/output/fitted_curve.png.
 
 Run from the repository root with the built module on the path:
 
@@ -52,12 +53,10 @@ BDC = tdate.BDC.FOLLOWING
 CURVE_DCM = tdate.DCM.ACT_365F
 DISCOUNTING = rates.DiscountingType.CONTINUOUS
 
-# Where the search starts: a flat 4% curve. The fit moves far from it; the decay times only
-# need to be of the right order (a couple of years for the hump, about ten for the second).
+# Where the default fit starts: a flat 4% curve. The global fit tries it among its starts.
 SEED = (0.04, 0.0, 0.0, 0.0, 2.0, 10.0)
 
 TENORS = ["3M", "6M", "1Y", "2Y", "3Y", "5Y", "7Y", "10Y", "20Y", "30Y"]
-PARAMETER_NAMES = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
 
 Instrument = rates.Bill | rates.Bond
 
@@ -126,86 +125,16 @@ def bond_at_price(quote: Quote, dirty_price: float) -> rates.Bond:
     return bond
 
 
-def market_dirty_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
-    """The price the fit matches: a bill's price, a bond's dirty price, per unit of face."""
-    if isinstance(instrument, rates.Bill):
-        return instrument._price(ctx)
-    return instrument._dirty_price(ctx)
-
-
-def model_price(model: rates.NielsonSiegelSvenssonModel, instrument: Instrument,
-                ctx: core.EvaluationContext) -> float:
-    """Discounts the instrument's flows at their own times, exactly as the fit does."""
-    return sum(amount / FACE_VALUE * model._df(time, DISCOUNTING)
-               for _, time, amount in instrument._flows(ctx))
-
-
-def nss_rates(params: np.ndarray, times: np.ndarray) -> np.ndarray:
-    beta0, beta1, beta2, beta3, tau1, tau2 = params
-    x1, x2 = times / tau1, times / tau2
-    e1, e2 = np.exp(-x1), np.exp(-x2)
-    slope = (1.0 - e1) / x1
-    return beta0 + beta1 * slope + beta2 * (slope - e1) + beta3 * ((1.0 - e2) / x2 - e2)
-
-
-def read_back_parameters(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
-                         ) -> tuple[rates.NielsonSiegelSvenssonModel, float]:
-    """The six fitted parameters, and the largest gap (in rate) between curve and read-back.
-
-    The curve answers rates, not parameters. Its rates are an NSS model evaluated at known
-    times (ACT/365F days from the curve date), so fitting the same model to a few hundred of
-    them gives the parameters back.
-    """
-    days = np.arange(7, 30 * 365 + 1, 30)
-    times = days / 365.0
-    target = np.array([curve._get_spot_rate(ctx, MARKET_DATE + dt.timedelta(days=int(d)))
-                       for d in days])
-
-    # Rates are linear in the four betas, so only the two decay times need a search: for given
-    # decay times the betas are an ordinary least-squares solution.
-    def projected(log_taus: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
-        tau1, tau2 = np.exp(log_taus)
-        loadings = np.column_stack([nss_rates(np.r_[np.eye(4)[k], tau1, tau2], times)
-                                    for k in range(4)])
-        betas = np.linalg.lstsq(loadings, target, rcond=None)[0]
-        params = np.r_[betas, tau1, tau2]
-        return params, nss_rates(params, times) - target
-
-    def gap(log_taus: np.ndarray) -> float:
-        return float(np.sum(projected(log_taus)[1] ** 2))
-
-    # Gauss-Newton on the log decay times, from the best few points of a coarse grid: the
-    # roles of the two humps can swap, which leaves more than one valley to start from.
-    grid = np.log(np.geomspace(0.1, 40.0, 25))
-    starts = sorted((np.array([a, b]) for a in grid for b in grid), key=gap)[:6]
-    best = starts[0]
-    for log_taus in starts:
-        for _ in range(100):
-            _, residual = projected(log_taus)
-            jacobian = np.column_stack([
-                (projected(log_taus + h)[1] - projected(log_taus - h)[1]) / 2e-6
-                for h in np.eye(2) * 1e-6])
-            step = np.linalg.lstsq(jacobian, -residual, rcond=None)[0]
-            # Halve the step until it helps; stop when nothing does.
-            while gap(log_taus + step) >= gap(log_taus) and np.max(np.abs(step)) > 1e-12:
-                step /= 2.0
-            if gap(log_taus + step) >= gap(log_taus):
-                break
-            log_taus = log_taus + step
-        if gap(log_taus) < gap(best):
-            best = log_taus
-    params, residual = projected(best)
-    return rates.NielsonSiegelSvenssonModel(*map(float, params)), float(np.max(np.abs(residual)))
-
-
 @dataclass
 class Marker:
-    """One instrument on the chart: where the fit places it and its two yields, in %."""
+    """One instrument on the chart: where the fit places it, its two yields in %, and its
+    pricing error in bp of face."""
 
     kind: str
     time: float  # years to the last flow, as the fit sees it
     market_yield: float
     fitted_yield: float
+    price_error_bp: float
 
 
 def continuous_yield_pct(quote: Quote, instrument: Instrument, dirty_price: float,
@@ -221,13 +150,13 @@ def continuous_yield_pct(quote: Quote, instrument: Instrument, dirty_price: floa
     return 2.0 * math.log1p(street / 2.0) * 100.0
 
 
-def yield_error_bp(quote: Quote, instrument: Instrument, fitted_price: float,
-                   ctx: core.EvaluationContext) -> float:
+def yield_error_bp(quote: Quote, instrument: Instrument, market_price: float,
+                   fitted_price: float, ctx: core.EvaluationContext) -> float:
     """The pricing error as a yield: street yield for bonds, discount rate for bills."""
     if isinstance(instrument, rates.Bill):
         # price = 1 - discount rate x year fraction, so a price error maps linearly.
         year_fraction = instrument._schedule(ctx)[0][3]
-        return -(fitted_price - instrument._price(ctx)) / year_fraction * 1e4
+        return -(fitted_price - market_price) / year_fraction * 1e4
     return (bond_at_price(quote, fitted_price)._yield(ctx) - instrument._yield(ctx)) * 1e4
 
 
@@ -238,43 +167,55 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    days = np.arange(7, 30 * 365 + 16, 7)
-    zero = [curve._get_spot_rate(ctx, MARKET_DATE + dt.timedelta(days=int(d))) * 100.0
-            for d in days]
-    fig, ax = plt.subplots(figsize=(8.0, 4.5), dpi=120)
-    ax.plot(days / 365.0, zero, color="tab:blue", linewidth=2.0, label="fitted NSS zero curve")
+    dates = [MARKET_DATE + dt.timedelta(days=int(d)) for d in np.arange(7, 30 * 365 + 16, 7)]
+    years = [(day - MARKET_DATE).days / 365.0 for day in dates]
+    zero = [curve._get_spot_rate(ctx, day) * 100.0 for day in dates]
+    forward = [curve._get_fwd(ctx, day, day) * 100.0 for day in dates]
+    fig, (top, bottom) = plt.subplots(2, 1, figsize=(8.0, 7.0), dpi=120, sharex=True,
+                                      gridspec_kw={"height_ratios": [2.2, 1.0]})
+    top.plot(years, zero, color="tab:blue", linewidth=2.0, label="fitted NSS zero curve")
+    top.plot(years, forward, color="tab:purple", linewidth=1.2, linestyle="--",
+             label="instantaneous forward")
     for kind, shape, colour in (("bill", "s", "tab:green"), ("bond", "o", "tab:orange")):
         chosen = [m for m in markers if m.kind == kind]
         times = [m.time for m in chosen]
-        ax.scatter(times, [m.market_yield for m in chosen], marker=shape, s=36, color=colour,
-                   edgecolors="black", linewidths=0.5, zorder=3, label=f"{kind} yields, market")
-        ax.scatter(times, [m.fitted_yield for m in chosen], marker=shape, s=70,
-                   facecolors="none", edgecolors=colour, linewidths=1.2, zorder=4,
-                   label=f"{kind} yields at fitted prices")
-    ax.set_title(f"Government curve on {MARKET_DATE}: Nelson-Siegel-Svensson fit")
-    ax.set_xlabel("years to the final payment")
-    ax.set_ylabel("rate, continuously compounded (%)")
-    ax.set_xlim(0.0, 31.0)
-    ax.grid(True, alpha=0.3)
+        top.scatter(times, [m.market_yield for m in chosen], marker=shape, s=36, color=colour,
+                    edgecolors="black", linewidths=0.5, zorder=3, label=f"{kind} yields, market")
+        top.scatter(times, [m.fitted_yield for m in chosen], marker=shape, s=70,
+                    facecolors="none", edgecolors=colour, linewidths=1.2, zorder=4,
+                    label=f"{kind} yields at fitted prices")
+        bottom.bar(times, [m.price_error_bp for m in chosen], width=0.35, color=colour,
+                   edgecolor="black", linewidth=0.5, label=f"{kind}s")
+    top.set_title(f"Government curve on {MARKET_DATE}: Nelson-Siegel-Svensson fit (global)")
+    top.set_ylabel("rate, continuously compounded (%)")
+    top.grid(True, alpha=0.3)
     # On a rising curve a coupon bond's yield averages the lower short rates it also earns, so
     # the bond markers sit below the zero line: that gap is expected, the misfit is the distance
     # between filled and hollow markers.
-    ax.legend(loc="lower right", fontsize="small")
+    top.legend(loc="lower right", fontsize="small")
+    bottom.axhline(0.0, color="black", linewidth=0.8)
+    bottom.set_ylabel("model - market price\n(bp of face)")
+    bottom.set_xlabel("years to the final payment")
+    bottom.set_xlim(0.0, 31.0)
+    bottom.grid(True, alpha=0.3)
+    bottom.legend(loc="lower right", fontsize="small")
     fig.tight_layout()
     CHART_FILE.parent.mkdir(parents=True, exist_ok=True)
     fig.savefig(CHART_FILE)
     plt.close(fig)
 
 
-def main() -> None:
-    quotes = read_quotes(DATA_FILE)
-    ctx = core.EvaluationContext(MARKET_DATE, core.CalibrationConfig(10000, 1e-6))
+def calibration_context(method: core.CalibrationMethod) -> core.EvaluationContext:
+    ctx = core.EvaluationContext(MARKET_DATE, core.CalibrationConfig(10000, 1e-8, method=method))
     # Weekends only: the sample dates avoid holidays, and Python builds weekend calendars.
     ctx.set_calendars({CALENDAR: tdate.HolidayCalendar()})
-    instruments = [build_instrument(q) for q in quotes]
-    # Market prices are read before the fit: the curve refers to these very objects.
-    market = [market_dirty_price(inst, ctx) for inst in instruments]
+    return ctx
 
+
+def main() -> None:
+    quotes = read_quotes(DATA_FILE)
+    ctx = calibration_context(core.CalibrationMethod.GLOBAL)
+    instruments = [build_instrument(q) for q in quotes]
     curve = rates.NSSBondCurve("UST NSS", MARKET_DATE, rates.NielsonSiegelSvenssonModel(*SEED),
                                CURVE_DCM, instruments, DISCOUNTING)
     bills = sum(q.kind == "bill" for q in quotes)
@@ -283,32 +224,44 @@ def main() -> None:
           f"{len(quotes)} instruments: {bills} bills, {len(quotes) - bills} bonds")
     print()
 
-    # The first query runs the calibration.
+    report = curve.fit_report(ctx)  # fits, with the global method
+    print(report)
+    print()
+
+    # The default fit on the same instruments, from the same seed.
+    local_ctx = calibration_context(core.CalibrationMethod.LOCAL)
+    local_curve = rates.NSSBondCurve("UST NSS", MARKET_DATE,
+                                     rates.NielsonSiegelSvenssonModel(*SEED), CURVE_DCM,
+                                     instruments, DISCOUNTING)
+    local = local_curve.fit_report(local_ctx)
+    gap_days = range(91, 30 * 365 + 1, 7)
+    gap_bp = max(abs(local.model._spot_rate(d / 365.0) - report.model._spot_rate(d / 365.0))
+                 for d in gap_days) * 1e4
+
+    def rms_yield_error_bp(fit: rates.FitReport) -> float:
+        errors = [yield_error_bp(q, inst, market, model, ctx) for q, inst, market, model
+                  in zip(quotes, instruments, fit.market_prices, fit.model_prices)]
+        return math.sqrt(sum(e * e for e in errors) / len(errors))
+
+    # The global fit weighs each price error by the inverse of its duration, so it is the
+    # yield errors it keeps small, not the long bonds' price errors.
+    print(f"Default (LOCAL) fit, {'converged' if local.converged else 'failed'} after "
+          f"{local.evaluations} evaluations: RMS error {rms_yield_error_bp(local):.2f} bp of yield "
+          f"and {local.rms_price_error * 1e4:.2f} bp of price (GLOBAL: "
+          f"{rms_yield_error_bp(report):.2f} and {report.rms_price_error * 1e4:.2f}); zero rates "
+          f"up to {gap_bp:.2f} bp apart from 3M to 30Y")
+    print()
+
     calendar = ctx.get_calendar(CALENDAR)
     tenor_dates = [tdate.add_tenor(MARKET_DATE, tdate.Tenor(t), calendar,
                                    tdate.BDC.MODIFIED_FOLLOWING) for t in TENORS]
-    spots = [curve._get_spot_rate(ctx, d) for d in tenor_dates]
-    dfs = [curve._get_df(ctx, d) for d in tenor_dates]
-
-    model, read_back_gap = read_back_parameters(curve, ctx)
-    print("Fitted NSS parameters (continuously compounded zero rates, times in years)")
-    for name in PARAMETER_NAMES:
-        value = getattr(model, name)
-        # The stopping point of the search moves the decay times in the fifth digit from one
-        # build to another, so they are shown to three decimals.
-        shown = f"{value * 100:9.4f} %" if name.startswith("beta") else f"{value:8.3f}  y"
-        print(f"  {name:6s} {shown}")
-    gap_text = "below 1e-12" if read_back_gap < 1e-12 else f"{read_back_gap:.1e}"
-    print(f"  (read back from the curve's rates; largest gap {gap_text})")
-    if abs(math.log(model.tau1 / model.tau2)) < 0.25:
-        print("  tau1 and tau2 are close, so the two hump terms have almost the same shape: the")
-        print("  quotes fix their combined effect, not beta2 and beta3 one by one, which offset.")
-    print()
-
-    print("Zero rates and discount factors")
-    print(f"  {'tenor':>5s}  {'date':10s}  {'zero %':>7s}  {'discount':>8s}")
-    for tenor, when, spot, df in zip(TENORS, tenor_dates, spots, dfs):
-        print(f"  {tenor:>5s}  {when}  {spot * 100:7.4f}  {df:8.6f}")
+    print("Zero rates, instantaneous forwards and discount factors")
+    print(f"  {'tenor':>5s}  {'date':10s}  {'zero %':>7s}  {'fwd %':>7s}  {'discount':>8s}")
+    for tenor, when in zip(TENORS, tenor_dates):
+        spot = curve._get_spot_rate(ctx, when)
+        forward = curve._get_fwd(ctx, when, when)
+        df = curve._get_df(ctx, when)
+        print(f"  {tenor:>5s}  {when}  {spot * 100:7.4f}  {forward * 100:7.4f}  {df:8.6f}")
     print()
 
     print("Pricing errors: dirty prices per 100 face; model - market in bp of face, and the same")
@@ -316,19 +269,16 @@ def main() -> None:
     header = (f"  {'instrument':26s} {'quote':22s} {'market':>9s} {'model':>9s} "
               f"{'price bp':>8s} {'yield bp':>8s}")
     print(header)
-    price_errors: list[float] = []
     markers: list[Marker] = []
-    for quote, inst, market_price in zip(quotes, instruments, market):
-        fitted = model_price(model, inst, ctx)
-        error_bp = (fitted - market_price) * 1e4
-        price_errors.append(error_bp)
+    for quote, inst, market_price, fitted, error in zip(
+            quotes, instruments, report.market_prices, report.model_prices, report.price_errors):
+        error_bp = error * 1e4
         print(f"  {quote.name:26s} {quote.quote_text:22s} {market_price * 100:9.4f} "
-              f"{fitted * 100:9.4f} {error_bp:+8.2f} {yield_error_bp(quote, inst, fitted, ctx):+8.2f}")
+              f"{fitted * 100:9.4f} {error_bp:+8.2f} "
+              f"{yield_error_bp(quote, inst, market_price, fitted, ctx):+8.2f}")
         markers.append(Marker(quote.kind, inst._flows(ctx)[-1][1],
                               continuous_yield_pct(quote, inst, market_price, ctx),
-                              continuous_yield_pct(quote, inst, fitted, ctx)))
-    rms = math.sqrt(sum(e * e for e in price_errors) / len(price_errors))
-    print(f"  price error: RMS {rms:.2f} bp, largest {max(map(abs, price_errors)):.2f} bp")
+                              continuous_yield_pct(quote, inst, fitted, ctx), error_bp))
     print()
 
     draw_chart(curve, ctx, markers)

@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
 #include <vector>
+
+#include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
 
 #include "curves/nss_calibration.hpp"
 
@@ -60,6 +66,63 @@ void measure(const char* label, DiscountingType discounting, bool shared_dates) 
                 best / 1000.0, best / static_cast<double>(flow_count), sink == 42.0 ? " " : "");
 }
 
+// The default fit's forward-difference Jacobian as Eigen's NumericalDiff computes it (every
+// bump re-evaluates all three exponentials per time) against the functor's own, which keeps
+// the exponentials a bump leaves unchanged; and whole searches with each, which take the same
+// steps bit for bit.
+void measure_jacobian(const char* label, DiscountingType discounting, bool shared_dates) {
+    std::size_t flow_count = 0;
+    YieldCurves::NSSCalibrationFunctor functor = make_functor(discounting, shared_dates, flow_count);
+    Eigen::NumericalDiff<YieldCurves::NSSCalibrationFunctor, Eigen::Forward> plain(functor, 0.0);
+    Eigen::VectorXd x(YieldCurves::kNssParameterCount);
+    x << 0.045, -0.008, -0.012, 0.015, 1.6, 9.0;
+    Eigen::MatrixXd jacobian(functor.values(), YieldCurves::kNssParameterCount);
+    constexpr int kRepeats = 3000;
+    auto best_of = [&](auto&& work) {
+        double best = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = Clock::now();
+            for (int r = 0; r < kRepeats; ++r) {
+                work();
+            }
+            const std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
+            best = std::min(best, elapsed.count() / kRepeats);
+        }
+        return best;
+    };
+    const double numerical = best_of([&] { plain.df(x, jacobian); });
+    const double reused = best_of([&] { functor.df(x, jacobian); });
+
+    auto search = [&](auto& differentiated) {
+        Eigen::VectorXd point(YieldCurves::kNssParameterCount);
+        point << 0.04, 0.0, 0.0, 0.0, 2.0, 10.0;
+        Eigen::LevenbergMarquardt<std::decay_t<decltype(differentiated)>, double> lm(differentiated);
+        const double tolerance = std::sqrt(std::numeric_limits<double>::epsilon());
+        lm.parameters.factor = 100.0;
+        lm.parameters.maxfev = 10000;
+        lm.parameters.ftol = tolerance;
+        lm.parameters.xtol = tolerance;
+        lm.parameters.gtol = 0.0;
+        lm.minimize(point);
+    };
+    auto best_search = [&](auto& differentiated) {
+        double best = 1e300;
+        for (int round = 0; round < 5; ++round) {
+            const auto start = Clock::now();
+            search(differentiated);
+            const std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
+            best = std::min(best, elapsed.count());
+        }
+        return best;
+    };
+    const double plain_search = best_search(plain);
+    const double reused_search = best_search(functor);
+    std::printf("%-11s %-9s Jacobian %7.2f us -> %7.2f us (%.2fx)   whole fit %8.1f us -> %8.1f us "
+                "(%.2fx)\n",
+                label, shared_dates ? "shared" : "distinct", numerical, reused,
+                numerical / reused, plain_search, reused_search, plain_search / reused_search);
+}
+
 }  // namespace
 
 int main() {
@@ -67,6 +130,11 @@ int main() {
     for (const bool shared_dates : {true, false}) {
         measure("CONTINUOUS", DiscountingType::CONTINUOUS, shared_dates);
         measure("SIMPLE", DiscountingType::SIMPLE, shared_dates);
+    }
+    std::printf("\nThe default fit, NumericalDiff vs exponentials reused (same steps, bit for bit)\n");
+    for (const bool shared_dates : {true, false}) {
+        measure_jacobian("CONTINUOUS", DiscountingType::CONTINUOUS, shared_dates);
+        measure_jacobian("SIMPLE", DiscountingType::SIMPLE, shared_dates);
     }
     std::printf("\n");
     return 0;
