@@ -39,7 +39,8 @@ CHART_FILE = HERE / "output" / "fitted_curve.png"
 MARKET_DATE = dt.date(2026, 12, 15)
 
 # Market conventions of the sample curve. Bills: discount basis ACT/360. Bonds: semiannual
-# coupons, street yields; ACT/365F stands in for ACT/ACT, which year_frac does not offer.
+# coupons, street yields, ACT/365F: the sample was priced on that basis when the library had no
+# ACT/ACT, and is valued on it to match (examples/treasuries.py shows the Treasury conventions).
 CALENDAR = "USGOV"
 FACE_VALUE = 100.0
 SETTLEMENT_LAG = "1D"

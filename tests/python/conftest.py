@@ -31,6 +31,16 @@ def no_hol():
 
 
 @pytest.fixture
+def ql_evaluation_date():
+    """QuantLib's settings, its evaluation date left as found: QuantLib keeps it globally."""
+    ql = pytest.importorskip("QuantLib")
+    settings = ql.Settings.instance()
+    saved = settings.evaluationDate
+    yield settings
+    settings.evaluationDate = saved
+
+
+@pytest.fixture
 def market_date():
     return datetime.date(2024, 6, 3)
 

@@ -10,6 +10,8 @@ import datetime as dt
 import pytest
 
 ql = pytest.importorskip("QuantLib")
+# Every test here may move QuantLib's global evaluation date: the fixture puts it back.
+pytestmark = pytest.mark.usefixtures("ql_evaluation_date")
 
 from tarnbeck import rates  # noqa: E402
 from tarnbeck import date as tdate  # noqa: E402
@@ -47,15 +49,6 @@ def to_ql(day):
 
 def from_ql(day):
     return D(day.year(), day.month(), day.dayOfMonth())
-
-
-@pytest.fixture(autouse=True)
-def ql_evaluation_date():
-    """QuantLib keeps a global evaluation date; leave it as found."""
-    settings = ql.Settings.instance()
-    saved = settings.evaluationDate
-    yield settings
-    settings.evaluationDate = saved
 
 
 def make_ctx(market_date):

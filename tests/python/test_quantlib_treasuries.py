@@ -22,6 +22,8 @@ from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
 ql = pytest.importorskip("QuantLib")
+# Building the bonds moves QuantLib's global evaluation date: the fixture puts it back.
+pytestmark = pytest.mark.usefixtures("ql_evaluation_date")
 
 D = dt.date
 QT = rates.QuoteType
@@ -108,15 +110,6 @@ def us_calendar():
 @pytest.fixture(scope="module")
 def ql_us():
     return ql.UnitedStates(ql.UnitedStates.GovernmentBond)
-
-
-@pytest.fixture(autouse=True)
-def ql_evaluation_date():
-    """QuantLib keeps a global evaluation date; leave it as found."""
-    settings = ql.Settings.instance()
-    saved = settings.evaluationDate
-    yield settings
-    settings.evaluationDate = saved
 
 
 class Pair:
