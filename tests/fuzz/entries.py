@@ -309,6 +309,10 @@ def bond_terms(draw):
         "quote_type": draw(enum_values(rates.QuoteType)),
         "face": draw(numbers()), "lag": draw(st.sampled_from(["0D", "1D", "2D", "1W", "-1D"])),
         "pay_freq": pay_freq, "yield_calc_type": draw(enum_values(rates.YieldCalcType)),
+        "end_of_month": draw(st.booleans()),
+        # Mostly inside the bond, sometimes on or before its dated date or after maturity.
+        "first_coupon": draw(st.one_of(st.none(), st.integers(-40, 400).map(
+            lambda days: _shifted(dated, days)))),
     }
 
 
@@ -326,7 +330,9 @@ def build_bond(terms, cls=rates.Bond):
     terms = dict(terms, bdc=tdate.BDC(terms["bdc"]), dcm=tdate.DCM(terms["dcm"]),
                  quote_type=rates.QuoteType(terms["quote_type"]),
                  yield_calc_type=rates.YieldCalcType(terms["yield_calc_type"]))
-    return call(cls, *bond_arguments(**terms))
+    options = {"end_of_month": terms.pop("end_of_month", False),
+               "first_coupon_date": terms.pop("first_coupon", None)}
+    return call(lambda: cls(*bond_arguments(**terms), **options))
 
 
 def check_instrument_common(instrument, ctx):
