@@ -25,6 +25,7 @@ from __future__ import annotations
 
 import csv
 import datetime as dt
+import os
 import statistics
 import threading
 import time
@@ -54,10 +55,11 @@ def months_later(day: dt.date, months: int) -> dt.date:
 
 
 def bond_terms(count: int, truth: rates.NielsonSiegelSvenssonModel):
-    """(dated date, maturity, coupon) for `count` bonds, denser at the short end."""
+    """(dated date, maturity, coupon) for `count` bonds from 3 months to 30 years left, denser
+    at the short end; the shortest, with one coupon left, stand in for bills."""
     terms = []
     for i in range(count):
-        months_left = round(12 * (1 + 29 * (i / (count - 1)) ** 1.3))
+        months_left = round(3 + 357 * (i / (count - 1)) ** 1.3)
         maturity = months_later(common.MARKET_DATE, months_left)
         original_term = next(t for t in STANDARD_TERMS if 12 * t >= months_left)
         dated = months_later(maturity, -12 * original_term)
@@ -116,12 +118,14 @@ def tarnbeck_error(curve, truth) -> float:
     return max_error_bp(lambda days: model._spot_rate(days / 365.0), truth)
 
 
-def quantlib_methods():
-    return [("QuantLib LM", lambda: ql.SvenssonFitting(ql.Array(), ql.LevenbergMarquardt())),
-            ("QuantLib Simplex", ql.SvenssonFitting)]
+def quantlib_methods(simplex=True):
+    methods = [("QuantLib LM", lambda: ql.SvenssonFitting(ql.Array(), ql.LevenbergMarquardt()))]
+    if simplex:  # seconds per fit from 40 bonds on
+        methods.append(("QuantLib Simplex", ql.SvenssonFitting))
+    return methods
 
 
-def one_set(truth, count, quantlib=True, repeats=5):
+def one_set(truth, count, quantlib=True, simplex=True, repeats=5):
     """{fit name: (seconds per fit, largest zero-rate error in bp)} for `count` bonds."""
     ctx = common.context()
     terms = bond_terms(count, truth)
@@ -135,7 +139,7 @@ def one_set(truth, count, quantlib=True, repeats=5):
         helpers = [ql.BondHelper(ql.QuoteHandle(ql.SimpleQuote(clean * 100.0)),
                                  common.quantlib_bond(dated, maturity, coupon, settlement_days=0))
                    for (dated, maturity, coupon), clean in zip(terms, cleans)]
-        for name, make_method in quantlib_methods():
+        for name, make_method in quantlib_methods(simplex):
             ql_repeats = 1 if "Simplex" in name else repeats
             seconds = common.per_call(lambda: quantlib_curve(helpers, make_method()), 1,
                                       repeats=ql_repeats)
@@ -189,7 +193,8 @@ def sizes_table() -> None:
     truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
     rows = []
     for count in SIZES:
-        results = one_set(truth, count, quantlib=count <= 160, repeats=5 if count <= 40 else 2)
+        results = one_set(truth, count, quantlib=count <= 160, simplex=count <= 20,
+                          repeats=5 if count <= 40 else 2)
         local = results["tarnbeck LOCAL"][0]
         for name, (seconds, error) in results.items():
             rows.append([f"{count} bonds" if name == "tarnbeck LOCAL" else "", name,
@@ -225,7 +230,10 @@ def threads_table() -> None:
         two = common.per_call(fit_both_at_once, 1, repeats=3)
         rows.append([f"{method.name}, {count} bonds", common.milliseconds(one),
                      common.milliseconds(two), f"{one / two:.2f}"])
-    common.print_table("Two curve fits: one thread after the other, or two threads at once (ms)",
+    # Other work on the machine takes cores from the second thread: the load says how much.
+    load = ", ".join(f"{value:.1f}" for value in os.getloadavg())
+    common.print_table(f"Two curve fits: one thread after the other, or two threads at once (ms); "
+                       f"{os.cpu_count()} cores, load average {load}",
                        ["fits", "one thread", "two threads", "speed-up"], rows)
 
 
