@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -18,19 +19,20 @@ constexpr const char* kUninitialised =
 // dispatcher turns the exception into the call's TypeError.
 void* refuse_allocation(std::size_t /*size*/) { throw py::type_error(kUninitialised); }
 
-void refuse_in(const py::module_& module, const std::string& prefix) {
+void collect_classes(const py::module_& module, const std::string& prefix,
+                     std::vector<py::type>& classes) {
     for (const auto item : module.attr("__dict__").cast<py::dict>()) {
         const py::handle value = item.second;
         if (PyModule_Check(value.ptr())) {
             const auto name = value.attr("__name__").cast<std::string>();
             if (name.rfind(prefix, 0) == 0) {
-                refuse_in(py::reinterpret_borrow<py::module_>(value), prefix);
+                collect_classes(py::reinterpret_borrow<py::module_>(value), prefix, classes);
             }
         } else if (PyType_Check(value.ptr())) {
             auto* type = reinterpret_cast<PyTypeObject*>(value.ptr());
-            py::detail::type_info* info = py::detail::get_type_info(type);
+            const py::detail::type_info* info = py::detail::get_type_info(type);
             if (info != nullptr && info->type == type) {
-                info->operator_new = &refuse_allocation;
+                classes.push_back(py::reinterpret_borrow<py::type>(value));
             }
         }
     }
@@ -51,8 +53,17 @@ void* constructed_value(PyObject* self) {
     return holder.value_ptr();
 }
 
+std::vector<py::type> registered_classes(const py::module_& module) {
+    std::vector<py::type> classes;
+    collect_classes(module, module.attr("__name__").cast<std::string>() + ".", classes);
+    return classes;
+}
+
 void refuse_uninitialised_instances(const py::module_& module) {
-    refuse_in(module, module.attr("__name__").cast<std::string>() + ".");
+    for (const py::type& cls : registered_classes(module)) {
+        py::detail::get_type_info(reinterpret_cast<PyTypeObject*>(cls.ptr()))->operator_new =
+            &refuse_allocation;
+    }
 }
 
 }  // namespace tarnbeck

@@ -6,6 +6,8 @@
 // type_info). Checked against pybind11 2.11.1, the version pyproject.toml pins; re-check it on
 // any upgrade.
 
+#include <vector>
+
 #include <pybind11/pybind11.h>
 
 namespace tarnbeck {
@@ -14,6 +16,10 @@ namespace tarnbeck {
 // run, else nullptr. Safe on an instance the collector visits as soon as it is allocated,
 // before pybind11 has laid it out, and it allocates nothing, so tp_traverse may call it.
 void* constructed_value(PyObject* instance);
+
+// The classes registered under `module` and its submodules (enumerations included), in no
+// particular order.
+std::vector<pybind11::type> registered_classes(const pybind11::module_& module);
 
 // Makes every class registered under `module` (and its submodules) refuse uninitialised
 // instances, as the contract above says. Call it once, after every registration.

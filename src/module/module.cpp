@@ -5,6 +5,7 @@
 #include "module/bindings.hpp"
 #include "module/date_caster.hpp"
 #include "module/instance_state.hpp"
+#include "module/pickling.hpp"
 
 namespace py = pybind11;
 
@@ -33,6 +34,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     tarnbeck::register_rates(m);
     tarnbeck::register_core(m);
     tarnbeck::refuse_uninitialised_instances(m);
+    tarnbeck::refuse_pickling_without_reduce(m);
 
     m.attr("__version__") = "dev";
 }

@@ -1,0 +1,106 @@
+#pragma once
+// Contract: def_pickle(cls, call_of[, state_of, restore]) makes a class pickle at every protocol
+// and copy/deepcopy by calling the class again, with the ConstructorCall call_of(native) gives;
+// state_of/restore carry what no constructor argument can; def_call_repr prints that call.
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+namespace tarnbeck {
+
+// The call that rebuilds an object: positional arguments in order, keyword-only options by
+// name (left out while they have their defaults, so old pickles and reprs stay valid).
+struct ConstructorCall {
+    pybind11::tuple args;
+    pybind11::dict keywords;
+};
+
+namespace pickling_detail {
+
+// The class itself, or the class with the keyword options bound (functools.partial pickles at
+// every protocol and copies like any callable).
+inline pybind11::object rebuilder(const pybind11::handle& self, const ConstructorCall& call) {
+    const pybind11::object cls = pybind11::type::of(self);
+    if (call.keywords.empty()) {
+        return cls;
+    }
+    return pybind11::module_::import("functools").attr("partial")(cls, **call.keywords);
+}
+
+// The instance dictionary of a Python subclass, or None: it travels with the object.
+inline pybind11::object instance_dict(const pybind11::handle& self) {
+    pybind11::object dict = pybind11::getattr(self, "__dict__", pybind11::none());
+    if (dict.is_none() || pybind11::len(dict) == 0) {
+        return pybind11::none();
+    }
+    return dict;
+}
+
+}  // namespace pickling_detail
+
+// __reduce__ serves every protocol: defining it keeps object.__reduce_ex__ from falling back to
+// copyreg's protocol 0 and 1 reduction, which cannot build a pybind11 instance.
+template <typename Class, typename... Options, typename CallOf>
+void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of) {
+    cls.def("__reduce__", [call_of](const pybind11::object& self) {
+        const ConstructorCall call = call_of(self.cast<const Class&>());
+        pybind11::object dict = pickling_detail::instance_dict(self);
+        pybind11::object rebuild = pickling_detail::rebuilder(self, call);
+        if (dict.is_none()) {
+            return pybind11::make_tuple(rebuild, call.args);
+        }
+        return pybind11::make_tuple(rebuild, call.args, dict);
+    });
+}
+
+// As above, with native state beyond the constructor: state_of(native) gives a State that
+// converts to Python, restore(native, state) puts it back into the rebuilt object.
+template <typename Class, typename... Options, typename CallOf, typename StateOf, typename Restore>
+void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of, StateOf state_of,
+                Restore restore) {
+    namespace py = pybind11;
+    using State = std::invoke_result_t<StateOf, const Class&>;
+    cls.def("__reduce__", [call_of, state_of](const py::object& self) {
+        const Class& native = self.cast<const Class&>();
+        const ConstructorCall call = call_of(native);
+        return py::make_tuple(pickling_detail::rebuilder(self, call), call.args,
+                              py::make_tuple(state_of(native), pickling_detail::instance_dict(self)));
+    });
+    // pybind11 takes any function named __setstate__ for a constructor, and skips it on an
+    // object already built; this one restores into the rebuilt object, so it is named
+    // otherwise and stored under the name pickle and copy look for.
+    cls.attr("__setstate__") = py::cpp_function(
+        [restore](const py::object& self, std::tuple<State, py::object> state) {
+            restore(self.cast<Class&>(), std::move(std::get<0>(state)));
+            const py::object& dict = std::get<1>(state);
+            if (!dict.is_none()) {
+                self.attr("__dict__").attr("update")(dict);
+            }
+        },
+        py::name("_restore_state"), py::is_method(cls));
+}
+
+// "Name(arg, ..., key=value)" with the class's own name: each argument by its repr, an
+// enumeration member as Type.MEMBER.
+std::string call_repr(const pybind11::handle& self, const ConstructorCall& call);
+
+// __repr__ as call_repr of the same call that pickling uses.
+template <typename Class, typename... Options, typename CallOf>
+void def_call_repr(pybind11::class_<Class, Options...>& cls, CallOf call_of) {
+    cls.def("__repr__", [call_of](const pybind11::object& self) {
+        return call_repr(self, call_of(self.cast<const Class&>()));
+    });
+}
+
+// Gives every class registered under `module` that has no __reduce__ of its own one that raises
+// TypeError, so that no protocol reaches copyreg's fallback (which aborts the interpreter on a
+// pybind11 instance). Call it once, after every registration.
+void refuse_pickling_without_reduce(const pybind11::module_& module);
+
+}  // namespace tarnbeck
