@@ -56,4 +56,9 @@ std::vector<double> NielsonSiegelSvenssonModel::dfs(const std::vector<double>& t
     return discount_factors;
 }
 
+bool operator==(const NielsonSiegelSvenssonModel& left, const NielsonSiegelSvenssonModel& right) {
+    return left.beta0 == right.beta0 && left.beta1 == right.beta1 && left.beta2 == right.beta2 &&
+           left.beta3 == right.beta3 && left.tau1 == right.tau1 && left.tau2 == right.tau2;
+}
+
 }  // namespace YieldCurveModels

@@ -41,4 +41,11 @@ struct NielsonSiegelSvenssonModel {
     double tau2 = 1.0;
 };
 
+// Parameter by parameter, as doubles compare: a model holding a NaN equals no model.
+bool operator==(const NielsonSiegelSvenssonModel& left, const NielsonSiegelSvenssonModel& right);
+inline bool operator!=(const NielsonSiegelSvenssonModel& left,
+                       const NielsonSiegelSvenssonModel& right) {
+    return !(left == right);
+}
+
 }  // namespace YieldCurveModels

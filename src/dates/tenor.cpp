@@ -65,3 +65,8 @@ Tenor::Tenor(const std::string& tenor_text) : text(tenor_text) {
         break;
     }
 }
+
+bool operator==(const Tenor& left, const Tenor& right) {
+    return left.days == right.days && left.weeks == right.weeks && left.months == right.months &&
+           left.years == right.years;
+}

@@ -15,3 +15,8 @@ struct Tenor {
     std::int32_t months = 0;
     std::int32_t years = 0;
 };
+
+// Tenors are equal when their counts are, whatever their texts: 6m equals 06M, while 12M and 1Y
+// differ, as the counts are never normalised.
+bool operator==(const Tenor& left, const Tenor& right);
+inline bool operator!=(const Tenor& left, const Tenor& right) { return !(left == right); }

@@ -39,6 +39,11 @@ QuoteType DebtInstrument::get_quote_type() const {
     return quote_type;
 }
 
+std::pair<double, QuoteType> DebtInstrument::get_quote_with_type() const {
+    const InstrumentCache::Lock guard = cache_.lock();
+    return {quote, quote_type};
+}
+
 date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) const {
     const InstrumentCache::Lock guard = cache_.lock();
     if (const date::year_month_day* cached = cache_.settlement(ctx.market_date)) {

@@ -7,6 +7,7 @@
 // construction and are read without it.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <date/date.h>
@@ -44,6 +45,8 @@ public:
     const std::string& get_calendar() const { return calendar; }
     double get_quote() const;
     QuoteType get_quote_type() const;
+    // Both at once, so that a quote set meanwhile on another thread cannot split the pair.
+    std::pair<double, QuoteType> get_quote_with_type() const;
     const Tenor& get_settlement_lag() const { return settlement_lag; }
 
     // Market date plus the settlement lag, adjusted on the instrument's calendar; cached for

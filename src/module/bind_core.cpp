@@ -1,5 +1,8 @@
 // The core submodule: evaluation contexts and calibration settings.
 
+#include <map>
+#include <string>
+
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -7,6 +10,7 @@
 #include "core/evaluation_context.hpp"
 #include "module/bindings.hpp"
 #include "module/date_caster.hpp"
+#include "module/pickling.hpp"
 
 namespace py = pybind11;
 
@@ -14,14 +18,59 @@ namespace tarnbeck {
 
 namespace {
 
+ConstructorCall context_call(const EvaluationContext& ctx) {
+    return {py::make_tuple(ctx.market_date, ctx.calibration_config), {}};
+}
+
+// The calendars are not constructor arguments; a context carries them as pickled state and
+// shows their names after the call.
+std::string context_repr(const py::object& self) {
+    const auto& ctx = self.cast<const EvaluationContext&>();
+    std::string text = call_repr(self, context_call(ctx));
+    if (!ctx.calendars.empty()) {
+        py::list names;
+        for (const auto& entry : ctx.calendars) {
+            names.append(entry.first);
+        }
+        text += " with calendars " + py::repr(names).cast<std::string>();
+    }
+    return text;
+}
+
 void bind_evaluation_context(py::module_& m) {
-    py::class_<EvaluationContext>(m, "EvaluationContext")
-        .def(py::init<date::year_month_day, const CalibrationConfig&>())
+    py::class_<EvaluationContext> context(m, "EvaluationContext");
+    context.def(py::init<date::year_month_day, const CalibrationConfig&>())
         .def("get_calendar", &EvaluationContext::get_calendar)
         .def("get_calendars", &EvaluationContext::get_calendars)
         .def("get_calibration_config", &EvaluationContext::get_calibration_config)
         .def("set_calendars", &EvaluationContext::set_calendars)
-        .def_readonly("market_date", &EvaluationContext::market_date);
+        .def_readonly("market_date", &EvaluationContext::market_date)
+        .def("__repr__", &context_repr);
+    def_pickle(
+        context, context_call, [](const EvaluationContext& ctx) { return ctx.calendars; },
+        [](EvaluationContext& ctx, const std::map<std::string, Calendar::HolidayCalendar>& calendars) {
+            ctx.set_calendars(calendars);
+        });
+}
+
+// The whole value of a config, read by equality, hashing, repr and pickling alike: a new
+// setting is one more argument here (keyword-only options under their names).
+ConstructorCall config_call(const CalibrationConfig& config) {
+    ConstructorCall call{py::make_tuple(config.max_evaluations, config.tolerance), {}};
+    if (config.method != CalibrationMethod::LOCAL) {
+        call.keywords["method"] = config.method;
+    }
+    return call;
+}
+
+py::tuple config_value(const CalibrationConfig& config) {
+    const ConstructorCall call = config_call(config);
+    py::list keywords;
+    for (const auto keyword : call.keywords) {
+        keywords.append(py::make_tuple(keyword.first, keyword.second));
+    }
+    keywords.attr("sort")();
+    return py::make_tuple(call.args, py::tuple(keywords));
 }
 
 void bind_calibration_method(py::module_& m) {
@@ -31,11 +80,21 @@ void bind_calibration_method(py::module_& m) {
 }
 
 void bind_calibration_config(py::module_& m) {
-    py::class_<CalibrationConfig>(m, "CalibrationConfig")
+    py::class_<CalibrationConfig> config(m, "CalibrationConfig");
+    config
         .def(py::init<std::int32_t, double, CalibrationMethod>(), py::arg("max_evaluations"),
              py::arg("tolerance"), py::pos_only(), py::kw_only(),
              py::arg("method") = CalibrationMethod::LOCAL)
-        .def_readonly("method", &CalibrationConfig::method);
+        .def_readonly("method", &CalibrationConfig::method)
+        .def(
+            "__eq__",
+            [](const CalibrationConfig& self, const CalibrationConfig& other) {
+                return config_value(self).equal(config_value(other));
+            },
+            py::is_operator())
+        .def("__hash__", [](const CalibrationConfig& self) { return py::hash(config_value(self)); });
+    def_call_repr(config, config_call);
+    def_pickle(config, config_call);
 }
 
 }  // namespace

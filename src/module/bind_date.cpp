@@ -2,6 +2,7 @@
 
 #include <pybind11/operators.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
 #include "dates/day_count.hpp"
@@ -12,6 +13,7 @@
 #include "module/calendar_arguments.hpp"
 #include "module/date_caster.hpp"
 #include "module/market_calendar.hpp"
+#include "module/pickling.hpp"
 
 namespace py = pybind11;
 
@@ -26,8 +28,18 @@ constexpr const char* kYearFracDoc = R"(
         Compute the year frac between two dates
     )";
 
+ConstructorCall tenor_call(const Tenor& tenor) { return {py::make_tuple(tenor.text), {}}; }
+
 void bind_tenor(py::module_& m) {
-    py::class_<Tenor>(m, "Tenor").def(py::init<const std::string&>());
+    py::class_<Tenor> tenor(m, "Tenor");
+    tenor.def(py::init<const std::string&>())
+        .def(py::self == py::self)
+        .def("__hash__",
+             [](const Tenor& self) {
+                 return py::hash(py::make_tuple(self.days, self.weeks, self.months, self.years));
+             });
+    def_call_repr(tenor, tenor_call);
+    def_pickle(tenor, tenor_call);
 }
 
 constexpr const char* kMarketCalendarDoc = R"(

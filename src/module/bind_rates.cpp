@@ -1,6 +1,11 @@
 // The rates submodule: curves, the NSS model, quote and yield enumerations, bills and bonds.
 
+#include <optional>
+#include <string>
+#include <tuple>
+
 #include <pybind11/pybind11.h>
+#include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
 #include "curves/discounting.hpp"
@@ -18,6 +23,7 @@
 #include "module/curve_owner.hpp"
 #include "module/date_caster.hpp"
 #include "module/gil_release.hpp"
+#include "module/pickling.hpp"
 #include "module/row_casters.hpp"
 
 namespace py = pybind11;
@@ -72,8 +78,15 @@ py::array_t<double> model_discount_factors(const NielsonSiegelSvenssonModel& mod
     return to_float_array(run_without_gil([&] { return copy.dfs(times.values, type); }));
 }
 
+ConstructorCall model_call(const NielsonSiegelSvenssonModel& model) {
+    return {py::make_tuple(model.beta0, model.beta1, model.beta2, model.beta3, model.tau1,
+                           model.tau2),
+            {}};
+}
+
 void bind_nss_model(py::module_& m) {
-    py::class_<NielsonSiegelSvenssonModel>(m, "NielsonSiegelSvenssonModel")
+    py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel");
+    model
         .def(py::init([](double beta0, double beta1, double beta2, double beta3, double tau1,
                          double tau2) {
             return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
@@ -87,7 +100,10 @@ void bind_nss_model(py::module_& m) {
         .def("_spot_rate", &NielsonSiegelSvenssonModel::spot_rate)
         .def("_df", &NielsonSiegelSvenssonModel::df)
         .def("spot_rates", &model_spot_rates)
-        .def("discount_factors", &model_discount_factors);
+        .def("discount_factors", &model_discount_factors)
+        .def(py::self == py::self);  // parameters change in place: equality, but no hash
+    def_call_repr(model, model_call);
+    def_pickle(model, model_call);
 }
 
 void bind_quote_type(py::module_& m) {
@@ -115,9 +131,49 @@ void bind_discounting_type(py::module_& m) {
     add_enum_reduce(discounting);
 }
 
+const PythonNSSBondCurve& python_curve(const NSSBondCurve& curve) {
+    // Every curve Python holds is one (see curve_owner.hpp).
+    return static_cast<const PythonNSSBondCurve&>(curve);
+}
+
+// The curve's instruments travel as the very objects it holds, so that they stay shared with
+// whatever else is pickled or copied beside the curve.
+ConstructorCall curve_call(const NSSBondCurve& curve) {
+    return {py::make_tuple(curve.name, curve.curve_date, curve.get_model(), curve.dcm,
+                           py::list(py::cast(python_curve(curve).owners())),
+                           curve.discounting_type),
+            {}};
+}
+
+// The fitted state travels whole, so that a fitted curve comes back fitted, with the same
+// parameters and the record of its last search.
+using PickledCurveState =
+    std::tuple<NielsonSiegelSvenssonModel, bool, CalibrationMethod, int, int, bool>;
+
+PickledCurveState curve_state(const NSSBondCurve& curve) {
+    const YieldCurves::CurveState state = curve.state();
+    return {state.model,           state.calibrated,        state.last_fit.method,
+            state.last_fit.status, state.last_fit.evaluations, state.last_fit.converged};
+}
+
+void restore_curve_state(NSSBondCurve& curve, const PickledCurveState& pickled) {
+    const auto& [model, calibrated, method, status, evaluations, converged] = pickled;
+    curve.restore_state({model, calibrated, {method, status, evaluations, converged}});
+}
+
+std::string curve_repr(const py::object& self) {
+    const auto& curve = self.cast<const NSSBondCurve&>();
+    return py::str("{}({!r}, {!r}, {!r}, {}, [{} instruments], {})")
+        .format(py::type::of(self).attr("__name__"), curve.name, py::cast(curve.curve_date),
+                py::cast(curve.get_model()), py::cast(curve.dcm),
+                python_curve(curve).owners().size(), py::cast(curve.discounting_type))
+        .cast<std::string>();
+}
+
 void bind_nss_bond_curve(py::module_& m) {
-    py::class_<NSSBondCurve, YieldCurve>(m, "NSSBondCurve", py::custom_type_setup(curve_type_setup))
-        .def(py::init([](std::string name, date::year_month_day curve_date,
+    py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve",
+                                               py::custom_type_setup(curve_type_setup));
+    curve.def(py::init([](std::string name, date::year_month_day curve_date,
                          const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
                          CurveInstruments instruments,
                          DiscountingType discounting_type) -> NSSBondCurve* {
@@ -126,7 +182,9 @@ void bind_nss_bond_curve(py::module_& m) {
         }))
         .def_property_readonly("model", &NSSBondCurve::get_model)
         .def_property_readonly("calibrated", &NSSBondCurve::is_calibrated)
-        .def("fit_report", &NSSBondCurve::fit_report);
+        .def("fit_report", &NSSBondCurve::fit_report)
+        .def("__repr__", &curve_repr);
+    def_pickle(curve, curve_call, curve_state, restore_curve_state);
 }
 
 void bind_fit_report(py::module_& m) {
@@ -164,18 +222,64 @@ void bind_debt_instrument(py::module_& m) {
         .def("_set_quote", &DebtInstrument::set_quote, py::call_guard<py::gil_scoped_release>());
 }
 
+ConstructorCall bill_call(const Bill& bill) {
+    const auto [quote, quote_type] = bill.get_quote_with_type();
+    return {py::make_tuple(bill.issuer, bill.currency, bill.issue_date, bill.maturity_date,
+                           bill.bdc, bill.dcm, bill.calendar, quote, quote_type, bill.face_value,
+                           bill.settlement_lag),
+            {}};
+}
+
+// Instruments print short: what tells one from another in a list of them.
+std::string bill_repr(const py::object& self) {
+    const auto& bill = self.cast<const Bill&>();
+    const auto [quote, quote_type] = bill.get_quote_with_type();
+    return py::str("<{} {!r} maturing {} quoted {!r} {}>")
+        .format(py::type::of(self).attr("__name__"), bill.issuer, py::cast(bill.maturity_date),
+                quote, py::cast(quote_type).attr("name"))
+        .cast<std::string>();
+}
+
 void bind_bill(py::module_& m) {
-    py::class_<Bill, DebtInstrument>(m, "Bill")
-        .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
+    py::class_<Bill, DebtInstrument> bill(m, "Bill");
+    bill.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
                       double, QuoteType, double, Tenor>())
         .def("_price", without_gil(&Bill::price))
-        .def("_discount_rate", without_gil(&Bill::discount_rate));
+        .def("_discount_rate", without_gil(&Bill::discount_rate))
+        .def("__repr__", &bill_repr);
+    def_pickle(bill, bill_call);
+}
+
+ConstructorCall bond_call(const Bond& bond) {
+    const auto [quote, quote_type] = bond.get_quote_with_type();
+    ConstructorCall call{py::make_tuple(bond.issuer, bond.currency, bond.issue_date,
+                                        bond.dated_date, bond.maturity_date, bond.bdc, bond.dcm,
+                                        bond.calendar, quote, bond.coupon_rate, quote_type,
+                                        bond.face_value, bond.settlement_lag, bond.pay_freq,
+                                        bond.yield_calc_type),
+                         {}};
+    if (bond.get_end_of_month()) {
+        call.keywords["end_of_month"] = true;
+    }
+    if (const std::optional<date::year_month_day> first = bond.get_first_coupon_date()) {
+        call.keywords["first_coupon_date"] = *first;
+    }
+    return call;
+}
+
+std::string bond_repr(const py::object& self) {
+    const auto& bond = self.cast<const Bond&>();
+    const auto [quote, quote_type] = bond.get_quote_with_type();
+    return py::str("<{} {!r} {!r} maturing {} quoted {!r} {}>")
+        .format(py::type::of(self).attr("__name__"), bond.issuer, bond.coupon_rate,
+                py::cast(bond.maturity_date), quote, py::cast(quote_type).attr("name"))
+        .cast<std::string>();
 }
 
 void bind_bond(py::module_& m) {
-    py::class_<Bond, DebtInstrument>(m, "Bond")
-        // The fifteen terms stay positional only; options follow as keywords.
+    py::class_<Bond, DebtInstrument> bond(m, "Bond");
+    bond  // The fifteen terms stay positional only; options follow as keywords.
         .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,
                       Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
@@ -195,7 +299,9 @@ void bind_bond(py::module_& m) {
         .def("_accrued_interests", without_gil(&Bond::accrued_interests))
         .def("_dirty_price", without_gil(&Bond::dirty_price))
         .def("_clean_price", without_gil(&Bond::clean_price))
-        .def("_yield", without_gil(&Bond::yield));
+        .def("_yield", without_gil(&Bond::yield))
+        .def("__repr__", &bond_repr);
+    def_pickle(bond, bond_call);
 }
 
 // A loop over many bonds, as a float64 array, run without the GIL.

@@ -6,6 +6,9 @@ from ._native import _Enum, _NativeType
 
 class Tenor(metaclass=_NativeType):
     def __init__(self, tenor: str, /) -> None: ...
+    # Equal when the counts are: Tenor("6m") == Tenor("06M"), Tenor("12M") != Tenor("1Y").
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
 
 class HolidayCalendar(metaclass=_NativeType):
     """Weekend days plus dated holidays; every other day is a business day."""

@@ -111,7 +111,9 @@ def test_every_method_refuses_an_uninitialised_self(cls, name, count):
         except TypeError:
             pass
     else:
-        with pytest.raises(TypeError, match=re.escape(UNINITIALISED)):
+        # A class that cannot be pickled refuses before it looks at the instance.
+        expected = re.escape(UNINITIALISED) + ("|^cannot pickle " if name == "__reduce__" else "")
+        with pytest.raises(TypeError, match=expected):
             getattr(cls, name)(blank, *arguments)
 
 

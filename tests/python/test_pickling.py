@@ -1,0 +1,302 @@
+"""Pickling at every protocol, copy and deepcopy of every class; equality, hashing and repr."""
+
+import copy
+import datetime
+import pickle
+import re
+
+import pytest
+
+import tarnbeck
+from tarnbeck import core, rates
+from tarnbeck import date as tdate
+
+from builders import CAL, make_bill, make_bond, make_ctx
+
+PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
+CURVE_DATE = datetime.date(2024, 6, 3)
+NSS = rates.NielsonSiegelSvenssonModel
+SEED = (0.03, -0.01, 0.01, 0.01, 1.0, 5.0)
+CONTINUOUS = rates.DiscountingType.CONTINUOUS
+DIRTY = rates.QuoteType.DIRTY_PRICE
+QUERY_DATES = [datetime.date(2024 + years, 6, 3) for years in (1, 2, 5, 10, 20)]
+
+
+def pickled(protocol):
+    return lambda value: pickle.loads(pickle.dumps(value, protocol))
+
+
+# Every way of duplicating an object: each pickle protocol, then copy and deepcopy.
+DUPLICATORS = [pytest.param(pickled(p), id=f"pickle{p}") for p in PROTOCOLS] + [
+    pytest.param(copy.copy, id="copy"),
+    pytest.param(copy.deepcopy, id="deepcopy"),
+]
+
+
+def curve_instruments():
+    """Bonds a year apart quoted dirty under par, enough for a fit."""
+    dated = datetime.date(2024, 3, 15)
+    return [make_bond(dated=dated, maturity=dated.replace(year=2025 + i), coupon=0.03,
+                      quote=1.0 - 0.01 * i, quote_type=DIRTY, face=1.0) for i in range(8)]
+
+
+def make_curve(instruments=None, seed=SEED):
+    return rates.NSSBondCurve("EUR-GOVT", CURVE_DATE, NSS(*seed), tdate.DCM.ACT_365F,
+                              curve_instruments() if instruments is None else instruments,
+                              CONTINUOUS)
+
+
+def fitted_curve():
+    curve = make_curve()
+    curve._get_spot_rate(make_ctx(CURVE_DATE, CAL), QUERY_DATES[0])
+    return curve
+
+
+def instrument_terms(instrument):
+    terms = [instrument._get_issuer(), instrument._get_currency(), instrument._get_issue_date(),
+             instrument._get_maturity_date(), instrument._get_bdc(), instrument._get_dcm(),
+             instrument._get_calendar(), instrument._get_quote(), instrument._get_quote_type(),
+             repr(instrument._get_settlement_lag())]
+    if isinstance(instrument, rates.Bond):
+        terms += [instrument._get_dated_date(), instrument._get_coupon_rate(),
+                  repr(instrument._get_pay_freq())]
+    return terms
+
+
+def bill_state(bill):
+    return instrument_terms(bill), bill._price(make_ctx(datetime.date(2024, 1, 2), CAL))
+
+
+def bond_state(bond):
+    ctx = make_ctx(datetime.date(2021, 5, 4), CAL)
+    return instrument_terms(bond), bond._dirty_price(ctx), bond._yield(ctx), bond._flows(ctx)
+
+
+def curve_spot_rates(curve):
+    # One evaluation allowed: a curve that had to fit would fail, so a fitted copy must answer
+    # from the fit it carried.
+    ctx = make_ctx(CURVE_DATE, CAL, max_evaluations=1)
+    return [curve._get_spot_rate(ctx, day) for day in QUERY_DATES]
+
+
+def unfitted_curve_state(curve):
+    # Both fit from the same seed on the same quotes: the same numbers, bit for bit.
+    ctx = make_ctx(CURVE_DATE, CAL)
+    return repr(curve), [curve._get_spot_rate(ctx, day) for day in QUERY_DATES]
+
+
+def context_state(ctx):
+    return ctx.market_date, ctx.get_calibration_config(), repr(ctx)
+
+
+# (builder, what must survive duplication): every class the module registers, but the
+# enumerations (their own tests cover them), the abstract bases and HolidayCalendar.
+SAMPLES = {
+    "Tenor": (lambda: tdate.Tenor("-18m"), lambda t: (t, repr(t))),
+    "CalibrationConfig": (lambda: core.CalibrationConfig(250, 1e-8), lambda c: (c, repr(c))),
+    "EvaluationContext": (lambda: make_ctx(CURVE_DATE), context_state),
+    "NielsonSiegelSvenssonModel": (lambda: NSS(0.045, -0.008, 0.01, -0.02, 1.5, 7.25),
+                                   lambda m: (m, repr(m))),
+    "Bill": (lambda: make_bill(quote=0.97, quote_type=rates.QuoteType.PRICE), bill_state),
+    "Bond": (lambda: make_bond(quote=0.031, quote_type=rates.QuoteType.RATE), bond_state),
+    "NSSBondCurve": (make_curve, unfitted_curve_state),
+    "NSSBondCurve-fitted": (fitted_curve, curve_spot_rates),
+}
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+@pytest.mark.parametrize("kind", SAMPLES)
+def test_duplicate_keeps_the_value(kind, duplicate):
+    build, state = SAMPLES[kind]
+    original = build()
+    twin = duplicate(original)
+    assert twin is not original
+    assert type(twin) is type(original)
+    assert state(twin) == state(original)
+
+
+def test_fitted_curve_without_its_fit_would_refit():
+    # The check above relies on this: an unfitted curve cannot fit in one evaluation.
+    with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
+        curve_spot_rates(make_curve())
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+def test_fitted_curve_keeps_its_parameters_bit_for_bit(duplicate):
+    original = fitted_curve()
+    twin = duplicate(original)
+    assert repr(twin) == repr(original)  # the model's parameters by their exact reprs
+    assert curve_spot_rates(twin) == curve_spot_rates(original)
+
+
+@pytest.mark.parametrize("protocol", PROTOCOLS)
+def test_curve_and_its_instruments_stay_shared(protocol):
+    instruments = curve_instruments()
+    curve, copies = pickle.loads(pickle.dumps((make_curve(instruments), instruments), protocol))
+    curve._set_quotes([(0.95, DIRTY)])
+    assert copies[0]._get_quote() == 0.95
+    assert instruments[0]._get_quote() != 0.95
+
+
+def test_shallow_copy_shares_the_instruments():
+    instruments = curve_instruments()
+    copy.copy(make_curve(instruments))._set_quotes([(0.95, DIRTY)])
+    assert instruments[0]._get_quote() == 0.95
+
+
+def test_deep_copy_has_instruments_of_its_own():
+    instruments = curve_instruments()
+    copy.deepcopy(make_curve(instruments))._set_quotes([(0.95, DIRTY)])
+    assert instruments[0]._get_quote() != 0.95
+
+
+def test_curve_with_missing_instrument_pickles():
+    curve = make_curve([None] + curve_instruments())
+    assert repr(pickle.loads(pickle.dumps(curve))) == repr(curve)
+
+
+def test_requoted_instrument_travels_with_its_new_quote():
+    bond = make_bond()
+    bond._set_quote(0.97, DIRTY)
+    twin = pickle.loads(pickle.dumps(bond))
+    assert (twin._get_quote(), twin._get_quote_type()) == (0.97, DIRTY)
+
+
+class TaggedBond(rates.Bond):
+    """A Python subclass whose instances take attributes."""
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+def test_subclass_keeps_its_class_and_attributes(duplicate):
+    bond = TaggedBond(*make_bond().__reduce__()[1])
+    bond.desk = ["rates", "EUR"]
+    twin = duplicate(bond)
+    assert type(twin) is TaggedBond
+    assert twin.desk == ["rates", "EUR"]
+    assert instrument_terms(twin) == instrument_terms(bond)
+
+
+def registered_classes():
+    for module in (tarnbeck.date, tarnbeck.rates, tarnbeck.core):
+        for value in vars(module).values():
+            if isinstance(value, type):
+                yield value
+
+
+@pytest.mark.parametrize("protocol", PROTOCOLS)
+@pytest.mark.parametrize("cls", list(registered_classes()), ids=lambda cls: cls.__name__)
+def test_no_protocol_aborts_on_an_uninitialised_instance(cls, protocol):
+    # Every class, today's and tomorrow's: the abstract bases, and anything pickling cannot
+    # rebuild, raise TypeError rather than reaching copyreg's fallback (which aborted).
+    with pytest.raises(TypeError):
+        pickle.dumps(cls.__new__(cls), protocol)
+
+
+# Equality and hashing of the value types.
+@pytest.mark.parametrize(
+    ("left", "right", "equal"),
+    [
+        pytest.param("6M", "6M", True, id="same-text"),
+        pytest.param("6m", "06M", True, id="same-count"),
+        pytest.param("-0D", "0D", True, id="minus-zero"),
+        pytest.param("12M", "1Y", False, id="not-normalised"),
+        pytest.param("7D", "1W", False, id="days-are-not-weeks"),
+        pytest.param("3M", "-3M", False, id="sign"),
+    ],
+)
+def test_tenor_equality_follows_the_counts(left, right, equal):
+    assert (tdate.Tenor(left) == tdate.Tenor(right)) is equal
+    assert (tdate.Tenor(left) != tdate.Tenor(right)) is not equal
+    if equal:
+        assert hash(tdate.Tenor(left)) == hash(tdate.Tenor(right))
+
+
+@pytest.mark.parametrize(
+    ("right", "equal"),
+    [
+        pytest.param((100, 1e-6), True, id="same"),
+        pytest.param((101, 1e-6), False, id="evaluations"),
+        pytest.param((100, 1e-7), False, id="tolerance"),
+    ],
+)
+def test_config_equality_and_hash(right, equal):
+    left = core.CalibrationConfig(100, 1e-6)
+    assert (left == core.CalibrationConfig(*right)) is equal
+    if equal:
+        assert hash(left) == hash(core.CalibrationConfig(*right))
+
+
+def test_value_types_work_as_keys():
+    by_tenor = {tdate.Tenor("3M"): "quarterly", tdate.Tenor("6M"): "semi-annual"}
+    assert by_tenor[tdate.Tenor("6m")] == "semi-annual"
+    assert len({core.CalibrationConfig(100, 1e-6), core.CalibrationConfig(100, 1e-6)}) == 1
+
+
+@pytest.mark.parametrize(
+    "value",
+    [tdate.Tenor("3M"), core.CalibrationConfig(100, 1e-6), NSS(*SEED)],
+    ids=["Tenor", "CalibrationConfig", "NielsonSiegelSvenssonModel"],
+)
+def test_equality_with_another_type_is_false(value):
+    assert value != "3M"
+    assert value != 3
+    assert not value == None  # noqa: E711 (the operator itself is under test)
+
+
+def test_model_equality_follows_the_parameters():
+    model = NSS(*SEED)
+    assert model == NSS(*SEED)
+    model.tau2 = 5.5
+    assert model != NSS(*SEED)
+    assert NSS(float("nan"), *SEED[1:]) != NSS(float("nan"), *SEED[1:])
+
+
+def test_model_changes_in_place_so_it_has_no_hash():
+    with pytest.raises(TypeError, match="unhashable"):
+        hash(NSS(*SEED))
+
+
+# repr: the call that rebuilds the object; instruments short.
+@pytest.mark.parametrize(
+    ("value", "text"),
+    [
+        pytest.param(tdate.Tenor("6M"), "Tenor('6M')", id="Tenor"),
+        pytest.param(core.CalibrationConfig(100, 1e-6), "CalibrationConfig(100, 1e-06)",
+                     id="CalibrationConfig"),
+        pytest.param(NSS(0.045, -0.008, 0.01, 0.0, 1.5, 7.0),
+                     "NielsonSiegelSvenssonModel(0.045, -0.008, 0.01, 0.0, 1.5, 7.0)",
+                     id="NielsonSiegelSvenssonModel"),
+        pytest.param(make_ctx(CURVE_DATE),
+                     "EvaluationContext(datetime.date(2024, 6, 3), CalibrationConfig(10000, 1e-06))",
+                     id="EvaluationContext"),
+        pytest.param(make_ctx(CURVE_DATE, "B", "A"),
+                     "EvaluationContext(datetime.date(2024, 6, 3), CalibrationConfig(10000, 1e-06))"
+                     " with calendars ['A', 'B']",
+                     id="EvaluationContext-calendars"),
+        pytest.param(make_bill(), "<Bill 'TREASURY' maturing 2024-04-01 quoted 0.05 RATE>",
+                     id="Bill"),
+        pytest.param(make_bond(), "<Bond 'TREASURY' 0.05 maturing 2023-01-15 quoted 1.0 CLEAN_PRICE>",
+                     id="Bond"),
+        pytest.param(TaggedBond(*make_bond().__reduce__()[1]),
+                     "<TaggedBond 'TREASURY' 0.05 maturing 2023-01-15 quoted 1.0 CLEAN_PRICE>",
+                     id="Bond-subclass"),
+        pytest.param(make_curve([make_bill(), None]),
+                     "NSSBondCurve('EUR-GOVT', datetime.date(2024, 6, 3), "
+                     "NielsonSiegelSvenssonModel(0.03, -0.01, 0.01, 0.01, 1.0, 5.0), DCM.ACT_365F, "
+                     "[2 instruments], DiscountingType.CONTINUOUS)",
+                     id="NSSBondCurve"),
+    ],
+)
+def test_repr(value, text):
+    assert repr(value) == text
+
+
+@pytest.mark.parametrize(
+    "value",
+    [tdate.Tenor("-18m"), core.CalibrationConfig(7, 0.5), NSS(0.1, 0.2, 0.3, 0.4, 0.5, 0.6)],
+    ids=["Tenor", "CalibrationConfig", "NielsonSiegelSvenssonModel"],
+)
+def test_repr_rebuilds_the_value(value):
+    namespace = {"Tenor": tdate.Tenor, "CalibrationConfig": core.CalibrationConfig,
+                 "NielsonSiegelSvenssonModel": NSS}
+    assert eval(repr(value), namespace) == value  # noqa: S307 (our own repr)
