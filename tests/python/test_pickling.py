@@ -85,16 +85,26 @@ def unfitted_curve_state(curve):
     return repr(curve), [curve._get_spot_rate(ctx, day) for day in QUERY_DATES]
 
 
+def context_with_calendars():
+    ctx = make_ctx(CURVE_DATE, CAL)
+    ctx.set_calendars({"XMAS": tdate.HolidayCalendar(
+        "XMAS", [datetime.date(2024, 12, 25), datetime.date(2024, 12, 26)],
+        (tdate.Weekday.FRIDAY, tdate.Weekday.SATURDAY))})
+    return ctx
+
+
 def context_state(ctx):
-    return ctx.market_date, ctx.get_calibration_config(), repr(ctx)
+    names = ["CAL", "XMAS"]
+    return (ctx.market_date, ctx.get_calibration_config(), repr(ctx), ctx.get_calendars(names),
+            [repr(calendar) for calendar in ctx.get_calendars(names)])
 
 
 # (builder, what must survive duplication): every class the module registers, but the
-# enumerations (their own tests cover them), the abstract bases and HolidayCalendar.
+# enumerations and HolidayCalendar (their own tests cover them) and the abstract bases.
 SAMPLES = {
     "Tenor": (lambda: tdate.Tenor("-18m"), lambda t: (t, repr(t))),
     "CalibrationConfig": (lambda: core.CalibrationConfig(250, 1e-8), lambda c: (c, repr(c))),
-    "EvaluationContext": (lambda: make_ctx(CURVE_DATE), context_state),
+    "EvaluationContext": (context_with_calendars, context_state),
     "NielsonSiegelSvenssonModel": (lambda: NSS(0.045, -0.008, 0.01, -0.02, 1.5, 7.25),
                                    lambda m: (m, repr(m))),
     "Bill": (lambda: make_bill(quote=0.97, quote_type=rates.QuoteType.PRICE), bill_state),
@@ -148,6 +158,11 @@ def test_deep_copy_has_instruments_of_its_own():
     instruments = curve_instruments()
     copy.deepcopy(make_curve(instruments))._set_quotes([(0.95, DIRTY)])
     assert instruments[0]._get_quote() != 0.95
+
+
+def test_restoring_a_state_of_the_wrong_shape_is_a_type_error():
+    with pytest.raises(TypeError, match="incompatible function arguments"):
+        make_curve().__setstate__(("not a model", None))
 
 
 def test_curve_with_missing_instrument_pickles():
