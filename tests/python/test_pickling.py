@@ -19,6 +19,8 @@ NSS = rates.NielsonSiegelSvenssonModel
 SEED = (0.03, -0.01, 0.01, 0.01, 1.0, 5.0)
 CONTINUOUS = rates.DiscountingType.CONTINUOUS
 DIRTY = rates.QuoteType.DIRTY_PRICE
+LOCAL = core.CalibrationMethod.LOCAL
+GLOBAL = core.CalibrationMethod.GLOBAL
 QUERY_DATES = [datetime.date(2024 + years, 6, 3) for years in (1, 2, 5, 10, 20)]
 
 
@@ -104,6 +106,9 @@ def context_state(ctx):
 SAMPLES = {
     "Tenor": (lambda: tdate.Tenor("-18m"), lambda t: (t, repr(t))),
     "CalibrationConfig": (lambda: core.CalibrationConfig(250, 1e-8), lambda c: (c, repr(c))),
+    "CalibrationConfig-global": (
+        lambda: core.CalibrationConfig(250, 1e-8, method=core.CalibrationMethod.GLOBAL),
+        lambda c: (c, repr(c), c.method)),
     "EvaluationContext": (context_with_calendars, context_state),
     "NielsonSiegelSvenssonModel": (lambda: NSS(0.045, -0.008, 0.01, -0.02, 1.5, 7.25),
                                    lambda m: (m, repr(m))),
@@ -227,18 +232,21 @@ def test_tenor_equality_follows_the_counts(left, right, equal):
 
 
 @pytest.mark.parametrize(
-    ("right", "equal"),
+    ("other", "equal"),
     [
-        pytest.param((100, 1e-6), True, id="same"),
-        pytest.param((101, 1e-6), False, id="evaluations"),
-        pytest.param((100, 1e-7), False, id="tolerance"),
+        pytest.param(core.CalibrationConfig(100, 1e-6), True, id="same"),
+        pytest.param(core.CalibrationConfig(101, 1e-6), False, id="evaluations"),
+        pytest.param(core.CalibrationConfig(100, 1e-7), False, id="tolerance"),
+        pytest.param(core.CalibrationConfig(100, 1e-6, method=LOCAL), True,
+                     id="method-default-given"),
+        pytest.param(core.CalibrationConfig(100, 1e-6, method=GLOBAL), False, id="method"),
     ],
 )
-def test_config_equality_and_hash(right, equal):
-    left = core.CalibrationConfig(100, 1e-6)
-    assert (left == core.CalibrationConfig(*right)) is equal
+def test_config_equality_and_hash(other, equal):
+    config = core.CalibrationConfig(100, 1e-6)
+    assert (config == other) is equal
     if equal:
-        assert hash(left) == hash(core.CalibrationConfig(*right))
+        assert hash(config) == hash(other)
 
 
 def test_value_types_work_as_keys():
@@ -278,6 +286,9 @@ def test_model_changes_in_place_so_it_has_no_hash():
         pytest.param(tdate.Tenor("6M"), "Tenor('6M')", id="Tenor"),
         pytest.param(core.CalibrationConfig(100, 1e-6), "CalibrationConfig(100, 1e-06)",
                      id="CalibrationConfig"),
+        pytest.param(core.CalibrationConfig(100, 1e-6, method=GLOBAL),
+                     "CalibrationConfig(100, 1e-06, method=CalibrationMethod.GLOBAL)",
+                     id="CalibrationConfig-method"),
         pytest.param(NSS(0.045, -0.008, 0.01, 0.0, 1.5, 7.0),
                      "NielsonSiegelSvenssonModel(0.045, -0.008, 0.01, 0.0, 1.5, 7.0)",
                      id="NielsonSiegelSvenssonModel"),
@@ -308,10 +319,11 @@ def test_repr(value, text):
 
 @pytest.mark.parametrize(
     "value",
-    [tdate.Tenor("-18m"), core.CalibrationConfig(7, 0.5), NSS(0.1, 0.2, 0.3, 0.4, 0.5, 0.6)],
-    ids=["Tenor", "CalibrationConfig", "NielsonSiegelSvenssonModel"],
+    [tdate.Tenor("-18m"), core.CalibrationConfig(7, 0.5),
+     core.CalibrationConfig(7, 0.5, method=GLOBAL), NSS(0.1, 0.2, 0.3, 0.4, 0.5, 0.6)],
+    ids=["Tenor", "CalibrationConfig", "CalibrationConfig-method", "NielsonSiegelSvenssonModel"],
 )
 def test_repr_rebuilds_the_value(value):
     namespace = {"Tenor": tdate.Tenor, "CalibrationConfig": core.CalibrationConfig,
-                 "NielsonSiegelSvenssonModel": NSS}
+                 "CalibrationMethod": core.CalibrationMethod, "NielsonSiegelSvenssonModel": NSS}
     assert eval(repr(value), namespace) == value  # noqa: S307 (our own repr)
