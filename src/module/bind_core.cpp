@@ -27,9 +27,9 @@ ConstructorCall context_call(const EvaluationContext& ctx) {
 std::string context_repr(const py::object& self) {
     const auto& ctx = self.cast<const EvaluationContext&>();
     std::string text = call_repr(self, context_call(ctx));
-    if (!ctx.calendars.empty()) {
+    if (!ctx.calendars().empty()) {
         py::list names;
-        for (const auto& entry : ctx.calendars) {
+        for (const auto& entry : ctx.calendars()) {
             names.append(entry.first);
         }
         text += " with calendars " + py::repr(names).cast<std::string>();
@@ -47,7 +47,7 @@ void bind_evaluation_context(py::module_& m) {
         .def_readonly("market_date", &EvaluationContext::market_date)
         .def("__repr__", &context_repr);
     def_pickle(
-        context, context_call, [](const EvaluationContext& ctx) { return ctx.calendars; },
+        context, context_call, [](const EvaluationContext& ctx) { return ctx.calendars(); },
         [](EvaluationContext& ctx, const std::map<std::string, Calendar::HolidayCalendar>& calendars) {
             ctx.set_calendars(calendars);
         });
