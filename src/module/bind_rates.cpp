@@ -279,8 +279,8 @@ std::string bond_repr(const py::object& self) {
 
 void bind_bond(py::module_& m) {
     py::class_<Bond, DebtInstrument> bond(m, "Bond");
-    bond  // The fifteen terms stay positional only; options follow as keywords.
-        .def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
+    // The fifteen terms stay positional only; options follow as keywords.
+    bond.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,
                       Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
                       Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>>(),

@@ -11,7 +11,7 @@ import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import CAL, make_bill, make_bond, make_ctx
+from builders import CAL, bond_arguments, make_bill, make_bond, make_ctx
 
 PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
 CURVE_DATE = datetime.date(2024, 6, 3)
@@ -61,7 +61,8 @@ def instrument_terms(instrument):
              repr(instrument._get_settlement_lag())]
     if isinstance(instrument, rates.Bond):
         terms += [instrument._get_dated_date(), instrument._get_coupon_rate(),
-                  repr(instrument._get_pay_freq())]
+                  repr(instrument._get_pay_freq()), instrument._get_end_of_month(),
+                  instrument._get_first_coupon_date()]
     return terms
 
 
@@ -114,6 +115,10 @@ SAMPLES = {
                                    lambda m: (m, repr(m))),
     "Bill": (lambda: make_bill(quote=0.97, quote_type=rates.QuoteType.PRICE), bill_state),
     "Bond": (lambda: make_bond(quote=0.031, quote_type=rates.QuoteType.RATE), bond_state),
+    "Bond-options": (lambda: rates.Bond(*bond_arguments(dated=datetime.date(2019, 10, 31)),
+                                        end_of_month=True,
+                                        first_coupon_date=datetime.date(2020, 6, 30)),
+                     bond_state),
     "NSSBondCurve": (make_curve, unfitted_curve_state),
     "NSSBondCurve-fitted": (fitted_curve, curve_spot_rates),
 }
