@@ -145,8 +145,26 @@ def test_fitted_curve_without_its_fit_would_refit():
 def test_fitted_curve_keeps_its_parameters_bit_for_bit(duplicate):
     original = fitted_curve()
     twin = duplicate(original)
-    assert repr(twin) == repr(original)  # the model's parameters by their exact reprs
+    assert twin.calibrated
+    assert twin.model == original.model
     assert curve_spot_rates(twin) == curve_spot_rates(original)
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+def test_fitted_curve_keeps_the_record_of_its_search(duplicate):
+    original = fitted_curve()
+    ctx = make_ctx(CURVE_DATE, CAL)
+    mine, theirs = original.fit_report(ctx), duplicate(original).fit_report(ctx)
+    assert (theirs.method, theirs.status, theirs.evaluations, theirs.converged) == (
+        mine.method, mine.status, mine.evaluations, mine.converged)
+    assert theirs.model == mine.model
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+def test_unfitted_curve_stays_unfitted_with_its_seed(duplicate):
+    twin = duplicate(make_curve())
+    assert not twin.calibrated
+    assert twin.model == NSS(*SEED)
 
 
 @pytest.mark.parametrize("protocol", PROTOCOLS)
