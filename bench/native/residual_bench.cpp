@@ -72,7 +72,8 @@ void measure(const char* label, DiscountingType discounting, bool shared_dates) 
 // steps bit for bit.
 void measure_jacobian(const char* label, DiscountingType discounting, bool shared_dates) {
     std::size_t flow_count = 0;
-    YieldCurves::NSSCalibrationFunctor functor = make_functor(discounting, shared_dates, flow_count);
+    YieldCurves::NSSCalibrationFunctor functor =
+        make_functor(discounting, shared_dates, flow_count);
     Eigen::NumericalDiff<YieldCurves::NSSCalibrationFunctor, Eigen::Forward> plain(functor, 0.0);
     Eigen::VectorXd x(YieldCurves::kNssParameterCount);
     x << 0.045, -0.008, -0.012, 0.015, 1.6, 9.0;
@@ -96,7 +97,8 @@ void measure_jacobian(const char* label, DiscountingType discounting, bool share
     auto search = [&](auto& differentiated) {
         Eigen::VectorXd point(YieldCurves::kNssParameterCount);
         point << 0.04, 0.0, 0.0, 0.0, 2.0, 10.0;
-        Eigen::LevenbergMarquardt<std::decay_t<decltype(differentiated)>, double> lm(differentiated);
+        Eigen::LevenbergMarquardt<std::decay_t<decltype(differentiated)>, double> lm(
+            differentiated);
         const double tolerance = std::sqrt(std::numeric_limits<double>::epsilon());
         lm.parameters.factor = 100.0;
         lm.parameters.maxfev = 10000;
@@ -117,10 +119,11 @@ void measure_jacobian(const char* label, DiscountingType discounting, bool share
     };
     const double plain_search = best_search(plain);
     const double reused_search = best_search(functor);
-    std::printf("%-11s %-9s Jacobian %7.2f us -> %7.2f us (%.2fx)   whole fit %8.1f us -> %8.1f us "
-                "(%.2fx)\n",
-                label, shared_dates ? "shared" : "distinct", numerical, reused,
-                numerical / reused, plain_search, reused_search, plain_search / reused_search);
+    std::printf(
+        "%-11s %-9s Jacobian %7.2f us -> %7.2f us (%.2fx)   whole fit %8.1f us -> %8.1f us "
+        "(%.2fx)\n",
+        label, shared_dates ? "shared" : "distinct", numerical, reused, numerical / reused,
+        plain_search, reused_search, plain_search / reused_search);
 }
 
 }  // namespace
@@ -131,7 +134,8 @@ int main() {
         measure("CONTINUOUS", DiscountingType::CONTINUOUS, shared_dates);
         measure("SIMPLE", DiscountingType::SIMPLE, shared_dates);
     }
-    std::printf("\nThe default fit, NumericalDiff vs exponentials reused (same steps, bit for bit)\n");
+    std::printf(
+        "\nThe default fit, NumericalDiff vs exponentials reused (same steps, bit for bit)\n");
     for (const bool shared_dates : {true, false}) {
         measure_jacobian("CONTINUOUS", DiscountingType::CONTINUOUS, shared_dates);
         measure_jacobian("SIMPLE", DiscountingType::SIMPLE, shared_dates);

@@ -14,9 +14,9 @@ namespace YieldCurves {
 struct FitReport {
     CalibrationMethod method = CalibrationMethod::LOCAL;
     bool converged = false;
-    int status = 0;         // the minimiser's final status
-    std::string message;    // that status in words
-    int evaluations = 0;    // residual and Jacobian evaluations, each counted once
+    int status = 0;       // the minimiser's final status
+    std::string message;  // that status in words
+    int evaluations = 0;  // residual and Jacobian evaluations, each counted once
     YieldCurveModels::NielsonSiegelSvenssonModel model;
     std::vector<double> market_prices;
     std::vector<double> model_prices;

@@ -11,8 +11,7 @@ namespace YieldCurves {
 using YieldCurveModels::NielsonSiegelSvenssonModel;
 
 NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
-                           const NielsonSiegelSvenssonModel& model_,
-                           Calendar::DayCountMethod dcm_,
+                           const NielsonSiegelSvenssonModel& model_, Calendar::DayCountMethod dcm_,
                            std::vector<LinearInstruments::DebtInstrument*> instruments_,
                            DiscountingType discounting_type_)
     : name(std::move(name_)),

@@ -97,8 +97,8 @@ NSSCalibrationFunctor::NSSCalibrationFunctor(std::vector<double> prices_,
                                              const std::vector<std::vector<CashFlow>>& flows,
                                              const std::vector<double>& face_values,
                                              DiscountingType discounting_)
-    : NSSCalibrationFunctor(
-          CalibrationData(std::move(prices_), flows, face_values, discounting_)) {}
+    : NSSCalibrationFunctor(CalibrationData(std::move(prices_), flows, face_values, discounting_)) {
+}
 
 NSSCalibrationFunctor::NSSCalibrationFunctor(CalibrationData data)
     : CalibrationData(std::move(data)),
@@ -275,9 +275,7 @@ double clamped_log_decay(double log_tau) {
 }
 
 // d clamped / d log_tau: 1 inside the bounds, 0 where the clamp holds the decay time.
-double clamp_slope(double log_tau) {
-    return clamped_log_decay(log_tau) == log_tau ? 1.0 : 0.0;
-}
+double clamp_slope(double log_tau) { return clamped_log_decay(log_tau) == log_tau ? 1.0 : 0.0; }
 
 // The continuously compounded yield y at which the flows [first, last) are worth `price`, by
 // Newton's method, and their Macaulay duration at it. An instrument whose price no yield
@@ -417,24 +415,23 @@ int NssGlobalFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) co
         }
         const double df = discount_factor(spot, t, data.discounting);
         // CONTINUOUS: df = exp(-r t); SIMPLE: df = (1 + r)^-t.
-        const double df_slope = data.discounting == DiscountingType::SIMPLE
-                                    ? -t * df / (1.0 + spot)
-                                    : -t * df;
+        const double df_slope =
+            data.discounting == DiscountingType::SIMPLE ? -t * df / (1.0 + spot) : -t * df;
         per_time_.row(static_cast<Eigen::Index>(j)) = df_slope * parameter_row(rate_slopes);
     }
     const std::size_t n = data.instrument_count();
     for (std::size_t i = 0; i < n; ++i) {
         ParameterRow row = ParameterRow::Zero();
         for (std::size_t k = data.first_flow[i]; k < data.first_flow[i + 1]; ++k) {
-            row += data.unit_amounts[k] *
-                   per_time_.row(static_cast<Eigen::Index>(data.time_index[k]));
+            row +=
+                data.unit_amounts[k] * per_time_.row(static_cast<Eigen::Index>(data.time_index[k]));
         }
         jacobian.row(static_cast<Eigen::Index>(i)) = weights[i] * row;
     }
     double slope_first = 0.0;
     collapse_residual(std::log(model.tau1), std::log(model.tau2), slope_first);
-    const NielsonSiegelSvenssonModel collapse_slopes{0.0, 0.0, 0.0, 0.0, slope_first * tau1_slope,
-                                                     -slope_first * tau2_slope};
+    const NielsonSiegelSvenssonModel collapse_slopes{
+        0.0, 0.0, 0.0, 0.0, slope_first * tau1_slope, -slope_first * tau2_slope};
     jacobian.row(static_cast<Eigen::Index>(n)) = parameter_row(collapse_slopes);
     return 0;
 }
@@ -512,8 +509,7 @@ void refine_betas(const NssGlobalFunctor& functor, Eigen::VectorXd& x, Eigen::Ve
 
 // Levenberg-Marquardt from `start`, within what is left of the budget: a step is begun only
 // when its Jacobian and at least one trial evaluation still fit.
-int polish(NssGlobalFunctor& functor, Start& start, double tolerance, int limit,
-           Budget& budget) {
+int polish(NssGlobalFunctor& functor, Start& start, double tolerance, int limit, Budget& budget) {
     Eigen::LevenbergMarquardt<NssGlobalFunctor, double> lm(functor);
     lm.parameters.factor = 100.0;
     lm.parameters.ftol = tolerance * tolerance;
@@ -536,8 +532,8 @@ int polish(NssGlobalFunctor& functor, Start& start, double tolerance, int limit,
         status = lm.minimizeOneStep(start.x);
     }
     budget.spend(static_cast<int>(lm.nfev + lm.njev));
-    start.objective = std::isfinite(lm.fnorm) ? lm.fnorm * lm.fnorm
-                                              : std::numeric_limits<double>::infinity();
+    start.objective =
+        std::isfinite(lm.fnorm) ? lm.fnorm * lm.fnorm : std::numeric_limits<double>::infinity();
     return static_cast<int>(status);
 }
 
@@ -588,9 +584,8 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
         result.outcome.evaluations = budget.used();
         return result;
     }
-    std::stable_sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) {
-        return a.objective < b.objective;
-    });
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const Start& a, const Start& b) { return a.objective < b.objective; });
 
     // Polishing: the best few, each within a share of the budget so that one start crawling
     // along a flat valley cannot starve the others; the lowest objective wins and, if its
@@ -599,8 +594,8 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
     Start best = starts.front();
     bool polished_any = false;
     const std::size_t polished = std::min(starts.size(), static_cast<std::size_t>(kPolishedStarts));
-    const double perfect = kPerfectFitResidual * kPerfectFitResidual *
-                           static_cast<double>(data.instrument_count());
+    const double perfect =
+        kPerfectFitResidual * kPerfectFitResidual * static_cast<double>(data.instrument_count());
     for (std::size_t s = 0; s < polished && budget.remaining() >= 2; ++s) {
         Start candidate = starts[s];
         const int status = polish(functor, candidate, stopping, kPolishShare, budget);
@@ -620,8 +615,8 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
     result.model = from_search_parameters(best.x);
     result.outcome.status = best_status;
     result.outcome.evaluations = budget.used();
-    result.outcome.converged = polished_any && is_converged(best_status) &&
-                               best.x.allFinite() && std::isfinite(best.objective);
+    result.outcome.converged = polished_any && is_converged(best_status) && best.x.allFinite() &&
+                               std::isfinite(best.objective);
     return result;
 }
 

@@ -33,10 +33,12 @@ struct CalibrationData {
     void model_prices(const std::vector<double>& discount_factors,
                       std::vector<double>& prices_out) const;
     // The same for a model, for reports: discounting each distinct time once.
-    std::vector<double> model_prices(const YieldCurveModels::NielsonSiegelSvenssonModel& model) const;
+    std::vector<double> model_prices(
+        const YieldCurveModels::NielsonSiegelSvenssonModel& model) const;
 
     std::vector<double> prices;
-    std::vector<std::size_t> first_flow;  // instrument i owns flows [first_flow[i], first_flow[i+1])
+    std::vector<std::size_t>
+        first_flow;  // instrument i owns flows [first_flow[i], first_flow[i+1])
     std::vector<std::size_t> time_index;  // flow k is paid at times[time_index[k]]
     std::vector<double> unit_amounts;     // amount per unit of face value
     // The distinct flow times, in years. Bonds of one issuer pay on a few shared coupon dates,

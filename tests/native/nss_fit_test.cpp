@@ -5,10 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <Eigen/Core>
 #include <date/date.h>
+#include <gtest/gtest.h>
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
@@ -151,18 +150,27 @@ TEST_P(ForwardDifferenceReuse, SearchTakesTheSameStepsAndEvaluations) {
 
 INSTANTIATE_TEST_SUITE_P(
     SeedsAndDiscounting, ForwardDifferenceReuse,
-    ::testing::Values(
-        ReuseCase{"continuous_shared", DiscountingType::CONTINUOUS, true,
-                  {0.04, -0.01, 0.01, 0.01, 1.0, 5.0}},
-        ReuseCase{"continuous_distinct", DiscountingType::CONTINUOUS, false,
-                  {0.04, -0.01, 0.01, 0.01, 1.0, 5.0}},
-        ReuseCase{"simple_shared", DiscountingType::SIMPLE, true,
-                  {0.05, -0.02, 0.0, 0.0, 2.0, 10.0}},
-        ReuseCase{"neutral_seed", DiscountingType::CONTINUOUS, true, {}},
-        ReuseCase{"zero_betas_equal_taus", DiscountingType::SIMPLE, false,
-                  {0.0, 0.0, 0.0, 0.0, 3.0, 3.0}},
-        ReuseCase{"nan_seed", DiscountingType::CONTINUOUS, true,
-                  {std::nan(""), 0.0, 0.0, 0.0, 1.0, 1.0}}),
+    ::testing::Values(ReuseCase{"continuous_shared",
+                                DiscountingType::CONTINUOUS,
+                                true,
+                                {0.04, -0.01, 0.01, 0.01, 1.0, 5.0}},
+                      ReuseCase{"continuous_distinct",
+                                DiscountingType::CONTINUOUS,
+                                false,
+                                {0.04, -0.01, 0.01, 0.01, 1.0, 5.0}},
+                      ReuseCase{"simple_shared",
+                                DiscountingType::SIMPLE,
+                                true,
+                                {0.05, -0.02, 0.0, 0.0, 2.0, 10.0}},
+                      ReuseCase{"neutral_seed", DiscountingType::CONTINUOUS, true, {}},
+                      ReuseCase{"zero_betas_equal_taus",
+                                DiscountingType::SIMPLE,
+                                false,
+                                {0.0, 0.0, 0.0, 0.0, 3.0, 3.0}},
+                      ReuseCase{"nan_seed",
+                                DiscountingType::CONTINUOUS,
+                                true,
+                                {std::nan(""), 0.0, 0.0, 0.0, 1.0, 1.0}}),
     [](const ::testing::TestParamInfo<ReuseCase>& info) { return info.param.name; });
 
 // The global fit's Jacobian against central differences of its own residuals, in the searched

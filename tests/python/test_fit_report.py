@@ -104,8 +104,9 @@ class TestReport:
         # Independently: market prices from the instruments, model prices as the sum of the
         # curve's own discount factors times the flows, per unit of face.
         market = [market_price(instrument, ctx) for instrument in instruments]
-        model = [sum(curve._get_df(ctx, paid) * amount for paid, _, amount in instrument._flows(ctx))
-                 / FACE for instrument in instruments]
+        model = [sum(curve._get_df(ctx, paid) * amount
+                     for paid, _, amount in instrument._flows(ctx)) / FACE
+                 for instrument in instruments]
         assert report.market_prices == pytest.approx(market, abs=1e-15)
         assert report.model_prices == pytest.approx(model, abs=1e-13)
         errors = [m - p for m, p in zip(model, market)]
@@ -149,8 +150,8 @@ class TestReport:
 
     def test_gathering_failures_raise_as_calibration_does(self):
         instruments = exact_market(TRUTH) + [curve_bill(datetime.date(2024, 5, 31), quote=1.0)]
-        with pytest.raises(RuntimeError,
-                           match=re.escape("Cannot calibrate to instrument 11: it matured on 2024-05-31")):
+        matured = "Cannot calibrate to instrument 11: it matured on 2024-05-31"
+        with pytest.raises(RuntimeError, match=re.escape(matured)):
             nss_curve(instruments).fit_report(context())
         bare = core.EvaluationContext(CURVE_DATE, core.CalibrationConfig(100, 1e-6))
         with pytest.raises(RuntimeError, match=re.escape("Could not find calendar")):
