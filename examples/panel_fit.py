@@ -1,0 +1,204 @@
+"""Fit a Nelson-Siegel-Svensson curve for every day of a panel of daily quotes, on Dask.
+
+Reads examples/data/panel_quotes.csv.gz (made by examples/data/make_panel.py: a few thousand
+business days of three bills and seven notes and bonds each), fits one NSSBondCurve per day on
+a dask.distributed cluster, and writes
+
+* examples/output/panel_fit.csv: per day, the fitted parameters, the 2-, 10- and 30-year zero
+  rates (continuously compounded, in per cent), the root mean square pricing error in basis
+  points of face value, and the error of a fit that failed (its other fields left empty);
+* examples/output/panel_zero_rates.png: the 2-, 10- and 30-year zero rates through time.
+
+Tasks carry plain quote rows and return plain numbers, so nothing of the library crosses
+between processes; each task fits a run of consecutive days (one fit per day), which keeps the
+scheduler's cost per task small beside the fits. Every fit starts from the same seed, so the
+results do not depend on how the days are spread over the workers.
+
+By default a LocalCluster of --workers single-threaded worker processes is started; give
+--scheduler ADDRESS to use a running cluster instead (its workers need tarnbeck installed).
+--serial fits in this process without Dask. Run from the repository root:
+
+    PYTHONPATH=build/dev MPLBACKEND=Agg .venv/bin/python examples/panel_fit.py --workers 2
+
+Dask is the optional extra tarnbeck[dask] (pip install 'tarnbeck[dask]').
+"""
+
+from __future__ import annotations
+
+import argparse
+import csv
+import datetime as dt
+import gzip
+import math
+import time
+from collections.abc import Iterable, Sequence
+from itertools import groupby
+from pathlib import Path
+
+from tarnbeck import core, rates
+from tarnbeck import date as tdate
+
+HERE = Path(__file__).resolve().parent
+DATA_FILE = HERE / "data" / "panel_quotes.csv.gz"
+OUTPUT_DIR = HERE / "output"
+
+# The conventions make_panel.py prices the quotes with.
+CALENDAR = "WEEKENDS"
+DCM = tdate.DCM.ACT_365F
+DISCOUNTING = rates.DiscountingType.CONTINUOUS
+SEED = (0.04, 0.0, 0.0, 0.0, 2.0, 10.0)
+MAX_EVALUATIONS = 10_000
+ZERO_RATE_YEARS = (2, 10, 30)
+PARAMETER_NAMES = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
+RESULT_FIELDS = ("date", *PARAMETER_NAMES, *(f"zero_{y}y_pct" for y in ZERO_RATE_YEARS),
+                 "rms_error_bp", "error")
+
+# One quote row: (kind, issue date, maturity date, coupon in per cent, quote type, quote).
+QuoteRow = tuple[str, str, str, str, str, float]
+
+
+def read_panel(path: Path, days: int | None = None) -> list[tuple[str, list[QuoteRow]]]:
+    """(date, quote rows) for each day of the file, in date order; the first `days` only."""
+    with gzip.open(path, "rt", newline="") as handle:
+        rows = csv.DictReader(handle)
+        panel = []
+        for day, day_rows in groupby(rows, key=lambda row: row["date"]):
+            if days is not None and len(panel) == days:
+                break
+            panel.append((day, [(row["kind"], row["issue_date"], row["maturity_date"],
+                                 row["coupon_pct"], row["quote_type"], float(row["quote"]))
+                                for row in day_rows]))
+    return panel
+
+
+def instrument(row: QuoteRow) -> rates.Bill | rates.Bond:
+    kind, issue, maturity, coupon_pct, quote_type, quote = row
+    issue_date, maturity_date = dt.date.fromisoformat(issue), dt.date.fromisoformat(maturity)
+    quote_kind = rates.QuoteType.__members__[quote_type]
+    if kind == "bill":
+        return rates.Bill("GOV", "USD", issue_date, maturity_date, tdate.BDC.FOLLOWING, DCM,
+                          CALENDAR, quote, quote_kind, 1.0, tdate.Tenor("0D"))
+    return rates.Bond("GOV", "USD", issue_date, issue_date, maturity_date, tdate.BDC.FOLLOWING,
+                      DCM, CALENDAR, quote, float(coupon_pct) / 100.0, quote_kind, 1.0,
+                      tdate.Tenor("0D"), tdate.Tenor("6M"), rates.YieldCalcType.STREET)
+
+
+def fit_day(day: str, rows: Sequence[QuoteRow]) -> dict[str, object]:
+    """One day's fit, as a row of the result file."""
+    market_date = dt.date.fromisoformat(day)
+    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(MAX_EVALUATIONS, 1e-6))
+    ctx.set_calendars({CALENDAR: tdate.HolidayCalendar()})
+    instruments = [instrument(row) for row in rows]
+    curve = rates.NSSBondCurve("GOV", market_date, rates.NielsonSiegelSvenssonModel(*SEED), DCM,
+                               instruments, DISCOUNTING)
+    result: dict[str, object] = {"date": day}
+    # 29 February has no anniversary in most years: its horizons end on 28 February.
+    anniversary = market_date.replace(day=28) if (market_date.month, market_date.day) == (2, 29) \
+        else market_date
+    horizons = [anniversary.replace(year=market_date.year + years) for years in ZERO_RATE_YEARS]
+    try:
+        zero_rates = curve.zero_rates(ctx, horizons)
+    except RuntimeError as error:
+        return {**result, "error": str(error)}
+    model_prices = [sum(curve._get_df(ctx, paid) * amount for paid, _, amount in item._flows(ctx))
+                    for item in instruments]
+    market_prices = [item._price(ctx) if isinstance(item, rates.Bill) else item._dirty_price(ctx)
+                     for item in instruments]
+    squares = [(model - market) ** 2 for model, market in zip(model_prices, market_prices)]
+    result.update({name: getattr(curve.model, name) for name in PARAMETER_NAMES})
+    result.update({f"zero_{y}y_pct": rate * 100 for y, rate in zip(ZERO_RATE_YEARS, zero_rates)})
+    result["rms_error_bp"] = math.sqrt(sum(squares) / len(squares)) * 1e4
+    result["error"] = ""
+    return result
+
+
+def fit_days(days: Sequence[tuple[str, list[QuoteRow]]]) -> list[dict[str, object]]:
+    """One task: the fits of a run of consecutive days."""
+    return [fit_day(day, rows) for day, rows in days]
+
+
+def chunks(panel: Sequence, size: int) -> list[Sequence]:
+    return [panel[start:start + size] for start in range(0, len(panel), size)]
+
+
+def fit_on_dask(panel, chunk_days: int, workers: int, scheduler: str | None):
+    """The fits, in day order, and the seconds they took once the cluster was up."""
+    from dask.distributed import Client, LocalCluster
+
+    if scheduler:
+        cluster, client = None, Client(scheduler)
+    else:
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                               dashboard_address=None)
+        client = Client(cluster)
+    try:
+        client.wait_for_workers(1 if scheduler else workers)
+        start = time.perf_counter()
+        futures = client.map(fit_days, chunks(panel, chunk_days), pure=False)
+        results = [row for rows in client.gather(futures) for row in rows]
+        return results, time.perf_counter() - start
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+
+
+def write_results(results: Iterable[dict[str, object]], path: Path) -> None:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with path.open("w", newline="") as handle:
+        writer = csv.DictWriter(handle, RESULT_FIELDS, restval="")
+        writer.writeheader()
+        for row in results:
+            writer.writerow({key: f"{value:.10g}" if isinstance(value, float) else value
+                             for key, value in row.items()})
+
+
+def draw_chart(results: Sequence[dict[str, object]], path: Path) -> None:
+    import matplotlib.pyplot as plt
+
+    fitted = [row for row in results if not row["error"]]
+    days = [dt.date.fromisoformat(str(row["date"])) for row in fitted]
+    figure, axes = plt.subplots(figsize=(10, 5))
+    for years in ZERO_RATE_YEARS:
+        axes.plot(days, [row[f"zero_{years}y_pct"] for row in fitted], linewidth=1,
+                  label=f"{years}-year")
+    axes.set_ylabel("zero rate, % (continuous)")
+    axes.set_title(f"Fitted Nelson-Siegel-Svensson zero rates, {len(fitted)} days")
+    axes.legend()
+    axes.grid(alpha=0.3)
+    figure.autofmt_xdate()
+    figure.tight_layout()
+    figure.savefig(path, dpi=110)
+    plt.close(figure)
+
+
+def main(argv: list[str] | None = None) -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--data", type=Path, default=DATA_FILE)
+    parser.add_argument("--output", type=Path, default=OUTPUT_DIR)
+    parser.add_argument("--days", type=int, default=None, help="fit the first DAYS days only")
+    parser.add_argument("--workers", type=int, default=2, help="local worker processes")
+    parser.add_argument("--scheduler", default=None, help="address of a running scheduler")
+    parser.add_argument("--chunk-days", type=int, default=25, help="days fitted per task")
+    parser.add_argument("--serial", action="store_true", help="fit here, without Dask")
+    args = parser.parse_args(argv)
+
+    panel = read_panel(args.data, args.days)
+    if args.serial:
+        start = time.perf_counter()
+        results = fit_days(panel)
+        seconds = time.perf_counter() - start
+        where = "in this process"
+    else:
+        results, seconds = fit_on_dask(panel, args.chunk_days, args.workers, args.scheduler)
+        where = f"on {args.scheduler}" if args.scheduler else f"on {args.workers} local workers"
+    failed = [row for row in results if row["error"]]
+    print(f"{len(results)} days fitted {where} in {seconds:.1f} s "
+          f"({seconds / len(results) * 1e3:.2f} ms a day); {len(failed)} fits failed")
+    write_results(results, args.output / "panel_fit.csv")
+    draw_chart(results, args.output / "panel_zero_rates.png")
+    print(f"wrote {args.output / 'panel_fit.csv'} and {args.output / 'panel_zero_rates.png'}")
+
+
+if __name__ == "__main__":
+    main()

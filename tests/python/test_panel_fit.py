@@ -1,0 +1,90 @@
+"""The Dask example: one fit a day over a small generated panel, on a two-worker local cluster,
+gives the same file as the fits run in one process, and recovers the true curves."""
+
+import csv
+import datetime
+import gzip
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from tarnbeck import date as tdate
+from tarnbeck import rates
+
+ROOT = Path(__file__).resolve().parents[2]
+EXAMPLE = ROOT / "examples" / "panel_fit.py"
+GENERATOR = ROOT / "examples" / "data" / "make_panel.py"
+SHIPPED = ROOT / "examples" / "data" / "panel_quotes.csv.gz"
+DAYS = 24
+PARAMETERS = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
+
+
+def run(script, *args):
+    env = {**os.environ, "MPLBACKEND": "Agg"}
+    completed = subprocess.run([sys.executable, str(script), *map(str, args)], env=env,
+                               capture_output=True, text=True, timeout=600)
+    assert completed.returncode == 0, completed.stderr
+    return completed.stdout
+
+
+@pytest.fixture(scope="module")
+def panel(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("panel")
+    run(GENERATOR, "--days", DAYS, "--output", folder)
+    return folder
+
+
+def read_rows(path):
+    with path.open(newline="") as handle:
+        return list(csv.DictReader(handle))
+
+
+def test_the_shipped_panel_is_what_the_generator_writes(panel):
+    with gzip.open(panel / "panel_quotes.csv.gz", "rt") as handle:
+        generated = handle.readlines()
+    assert len(generated) == 1 + 10 * DAYS  # the header, then ten quotes a business day
+    with gzip.open(SHIPPED, "rt") as handle:
+        assert [next(handle) for _ in generated] == generated
+
+
+@pytest.fixture(scope="module")
+def fitted(panel, tmp_path_factory):
+    """The example's output on two local workers, a few days a task, and in one process."""
+    distributed = tmp_path_factory.mktemp("distributed")
+    serial = tmp_path_factory.mktemp("serial")
+    data = panel / "panel_quotes.csv.gz"
+    printed = run(EXAMPLE, "--data", data, "--output", distributed, "--workers", 2,
+                  "--chunk-days", 5)
+    run(EXAMPLE, "--data", data, "--output", serial, "--serial")
+    return distributed, serial, printed
+
+
+def test_two_workers_write_what_one_process_writes(fitted):
+    distributed, serial, printed = fitted
+    assert f"{DAYS} days fitted on 2 local workers" in printed
+    assert (distributed / "panel_fit.csv").read_bytes() == (serial / "panel_fit.csv").read_bytes()
+    assert (distributed / "panel_zero_rates.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_every_day_recovers_its_true_curve(panel, fitted):
+    distributed, _, _ = fitted
+    with gzip.open(panel / "panel_truth.csv.gz", "rt", newline="") as handle:
+        truth = {row["date"]: row for row in csv.DictReader(handle)}
+    rows = read_rows(distributed / "panel_fit.csv")
+    assert [row["date"] for row in rows] == sorted(truth)
+    for row in rows:
+        assert row["error"] == ""
+        assert float(row["rms_error_bp"]) < 1.0  # the quotes carry 0.2 bp of noise
+        true_curve = rates.NielsonSiegelSvenssonModel(
+            *(float(truth[row["date"]][name]) for name in PARAMETERS))
+        day = datetime.date.fromisoformat(row["date"])
+        fitted_curve = rates.NielsonSiegelSvenssonModel(*(float(row[name]) for name in PARAMETERS))
+        for years in (2, 10, 30):
+            t = tdate.year_frac(day, day.replace(year=day.year + years), tdate.DCM.ACT_365F)
+            fitted_rate = float(row[f"zero_{years}y_pct"]) / 100
+            assert fitted_rate == pytest.approx(true_curve._spot_rate(t), abs=1e-4)  # 1 bp
+            # The parameters written are those of the fitted curve.
+            assert fitted_curve._spot_rate(t) == pytest.approx(fitted_rate, rel=1e-8)
