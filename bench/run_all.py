@@ -18,8 +18,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import QuantLib as ql  # noqa: E402
 
+import bench_arrays  # noqa: E402
 import bench_curve  # noqa: E402
+import bench_dates  # noqa: E402
 import bench_instruments  # noqa: E402
+import bench_panel  # noqa: E402
 import bench_yield  # noqa: E402
 import tarnbeck  # noqa: E402
 
@@ -29,7 +32,8 @@ def main() -> None:
           f"Python {platform.python_version()}, {platform.machine()} {platform.system()}")
     print()
     start = time.perf_counter()
-    for bench in (bench_instruments, bench_yield, bench_curve):
+    for bench in (bench_dates, bench_instruments, bench_yield, bench_curve, bench_arrays,
+                  bench_panel):
         bench.main()
     # The native residual benchmark sits beside the module in a development build.
     residual_bench = Path(tarnbeck.__file__).parent / "bench_residual"

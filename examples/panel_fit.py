@@ -122,7 +122,7 @@ def chunks(panel: Sequence, size: int) -> list[Sequence]:
 
 
 def fit_on_dask(panel, chunk_days: int, workers: int, scheduler: str | None):
-    """The fits, in day order, and the seconds they took once the cluster was up."""
+    """The fits, in day order, and the seconds they took once the cluster was up and warm."""
     from dask.distributed import Client, LocalCluster
 
     if scheduler:
@@ -133,6 +133,8 @@ def fit_on_dask(panel, chunk_days: int, workers: int, scheduler: str | None):
         client = Client(cluster)
     try:
         client.wait_for_workers(1 if scheduler else workers)
+        # Each worker fits one day first: the imports and first calls are not the fits' cost.
+        client.run(fit_days, panel[:1])
         start = time.perf_counter()
         futures = client.map(fit_days, chunks(panel, chunk_days), pure=False)
         results = [row for rows in client.gather(futures) for row in rows]

@@ -1,0 +1,40 @@
+// The floor of a binding call with date arguments: functions that take the arguments of
+// year_frac and add_tenor, read their dates through the datetime C API, and do nothing else.
+// bench/bench_dates.py times tarnbeck's calls against these. Built beside the module in a
+// development build only; never shipped.
+
+#include <pybind11/pybind11.h>
+
+#include <datetime.h>
+
+namespace py = pybind11;
+
+namespace {
+
+// The day number of a date read through the C API: the work any date argument costs.
+long read_date(py::handle day) {
+    if (!PyDate_Check(day.ptr())) {
+        throw py::type_error("a datetime.date is required");
+    }
+    return PyDateTime_GET_YEAR(day.ptr()) * 10000L + PyDateTime_GET_MONTH(day.ptr()) * 100L +
+           PyDateTime_GET_DAY(day.ptr());
+}
+
+}  // namespace
+
+PYBIND11_MODULE(bench_noop, m) {
+    PyDateTime_IMPORT;
+    if (PyDateTimeAPI == nullptr) {
+        throw py::error_already_set();
+    }
+    m.def("year_frac", [](py::handle start, py::handle end, py::handle /*dcm*/) {
+        return static_cast<double>(read_date(end) - read_date(start));
+    });
+    m.def("add_tenor",
+          [](py::handle day, py::handle /*tenor*/, py::handle /*calendar*/, py::handle /*bdc*/) {
+              read_date(day);
+              return py::reinterpret_steal<py::object>(
+                  PyDate_FromDate(PyDateTime_GET_YEAR(day.ptr()), PyDateTime_GET_MONTH(day.ptr()),
+                                  PyDateTime_GET_DAY(day.ptr())));
+          });
+}
