@@ -35,6 +35,8 @@ from collections.abc import Iterable, Sequence
 from itertools import groupby
 from pathlib import Path
 
+import numpy as np
+
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
@@ -100,8 +102,10 @@ def fit_day(day: str, rows: Sequence[QuoteRow]) -> dict[str, object]:
         zero_rates = curve.zero_rates(ctx, horizons)
     except RuntimeError as error:
         return {**result, "error": str(error)}
-    model_prices = [sum(curve._get_df(ctx, paid) * amount for paid, _, amount in item._flows(ctx))
-                    for item in instruments]
+    model_prices = []
+    for item in instruments:
+        paid, _, amounts = zip(*item._flows(ctx))
+        model_prices.append(float(curve.discount_factors(ctx, paid) @ np.array(amounts)))
     market_prices = [item._price(ctx) if isinstance(item, rates.Bill) else item._dirty_price(ctx)
                      for item in instruments]
     squares = [(model - market) ** 2 for model, market in zip(model_prices, market_prices)]
