@@ -24,7 +24,8 @@ BONDS = 10_000
 
 
 def curve_rows(ctx) -> list[list[str]]:
-    bonds, _ = bench_curve.priced_bonds(bench_curve.bond_terms(20), ctx)
+    truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
+    bonds, _ = bench_curve.priced_bonds(bench_curve.bond_terms(20, truth), truth, ctx)
     curve = bench_curve.tarnbeck_curve(bonds, ctx)
     days = np.datetime64(common.MARKET_DATE) + np.linspace(30, 30 * 365, DATES).astype(
         "timedelta64[D]")
