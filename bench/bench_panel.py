@@ -1,6 +1,6 @@
 """Curve fits of a panel of days on Dask: cost per fit, and two workers against one.
 
-Fits the first 500 days of examples/data/panel_quotes.csv.gz (ten instruments a day) in this
+Fits the 2,500 days of examples/data/panel_quotes.csv.gz (ten instruments a day) in this
 process, then on a LocalCluster of one and of two single-threaded worker processes, 25 days a
 task, as examples/panel_fit.py does; cluster start-up is not timed. The speed-up of two workers
 over one is bounded by the machine's two cores and by whatever else runs on them.
@@ -14,7 +14,7 @@ from pathlib import Path
 
 import common
 
-DAYS = 500
+DAYS = 2500
 EXAMPLE = Path(__file__).resolve().parents[1] / "examples" / "panel_fit.py"
 
 
