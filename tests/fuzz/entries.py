@@ -356,7 +356,8 @@ def check_bill(terms):
         return
     ctx = build_context(ctx_terms)
     check_instrument_common(bill, ctx)
-    call(bill._set_quote, bill_description["quote"], rates.QuoteType(bill_description["quote_type"]))
+    call(bill._set_quote, bill_description["quote"],
+         rates.QuoteType(bill_description["quote_type"]))
     price = call(bill._price, ctx)
     rate = call(bill._discount_rate, ctx)
     quote, quote_type = bill_description["quote"], rates.QuoteType(bill_description["quote_type"])
@@ -396,18 +397,45 @@ def check_bond(terms):
         assert math.isclose(dirty - accrued, clean, rel_tol=1e-9, abs_tol=1e-9)
 
 
+def price_at(bond_description, rate, quote_type, ctx):
+    """The bond's clean or dirty price at the yield `rate`, or None."""
+    twin = build_bond(dict(bond_description, quote=rate, quote_type=int(rates.QuoteType.RATE)))
+    if twin is None:
+        return None
+    return call(twin._clean_price if quote_type == rates.QuoteType.CLEAN_PRICE
+                else twin._dirty_price, ctx)
+
+
 def check_bond_yield(terms):
-    """The yield solve: whatever yield comes back reprices the quote it was solved from."""
-    bond_description, ctx_terms = terms
+    """The yield solve: whatever yield comes back reprices the quote it was solved from; a quote
+    priced from a yield (so a yield exists) is solved."""
+    bond_description, ctx_terms, from_yield = terms
+    ctx = build_context(ctx_terms)
+    quote_type = rates.QuoteType(bond_description["quote_type"])
+    priced = quote_type in (rates.QuoteType.CLEAN_PRICE, rates.QuoteType.DIRTY_PRICE)
+    exists = False
+    if from_yield is not None and priced:
+        price, nearby = (price_at(bond_description, rate, quote_type, ctx)
+                         for rate in (from_yield, from_yield + 0.01))
+        # A yield exists for a quote a market could give: a plain coupon (none, or 1 bp to
+        # 25%), a positive price not far beyond par (there the solver's tolerance falls below
+        # the spacing of doubles), a price that moves with the yield (the current yield of a
+        # bond without coupons does not), and flows left after settlement.
+        coupon = bond_description["coupon"]
+        exists = ((coupon == 0 or 1e-4 <= coupon <= 0.25) and price is not None
+                  and 1e-3 <= price <= 1e4 and nearby != price
+                  and bool(call(build_bond(bond_description)._schedule, ctx)))
+        if price is not None:
+            bond_description = dict(bond_description, quote=price)
     bond = build_bond(bond_description)
     if bond is None:
         return
-    ctx = build_context(ctx_terms)
-    solved = call(bond._yield, ctx)
-    quote_type = rates.QuoteType(bond_description["quote_type"])
-    if solved is None or not math.isfinite(solved):
+    try:
+        solved = bond._yield(ctx)
+    except DOCUMENTED as error:
+        assert not exists, f"a yield ({from_yield}) gives this price, yet the solve failed: {error}"
         return
-    if quote_type not in (rates.QuoteType.CLEAN_PRICE, rates.QuoteType.DIRTY_PRICE):
+    if not math.isfinite(solved) or not priced:
         return
     twin = build_bond(dict(bond_description, quote=solved, quote_type=int(rates.QuoteType.RATE)))
     repriced = call(twin._clean_price if quote_type == rates.QuoteType.CLEAN_PRICE
@@ -927,7 +955,11 @@ ENTRIES = {
                                check_context),
     "rates.Bill": (st.tuples(bill_terms(), contexts()), check_bill),
     "rates.Bond": (st.tuples(bond_terms(), contexts()), check_bond),
-    "rates.Bond._yield": (st.tuples(bond_terms(), contexts()), check_bond_yield),
+    "rates.Bond._yield": (st.tuples(bond_terms(), contexts(),
+                                    st.one_of(st.none(), st.just(0.0),
+                                              st.floats(-0.05, 0.3).filter(
+                                                  lambda y: abs(y) >= 1e-4))),
+                          check_bond_yield),
     "rates.NielsonSiegelSvenssonModel": (st.tuples(model_terms(), model_times(),
                                                    enum_values(rates.DiscountingType)),
                                          check_model),

@@ -31,9 +31,6 @@ HERE = Path(__file__).resolve().parent
 # --include-awaiting-fixes. Remove a line once its fix is in, so that the entry guards it.
 AWAITING_FIXES = {
     "pickle and copy": "pickle protocols 0 and 1 abort the interpreter",
-    "rates.Bond._yield": "a failing solve runs its million iterations on a NaN iterate, about a "
-                         "second each (minutes under the sanitizers)",
-    "rates.yields": "as rates.Bond._yield, once per bond",
 }
 
 # Worker exit status for "the checks found a failing input" (any other non-zero status is a
