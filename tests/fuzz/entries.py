@@ -94,12 +94,25 @@ def contexts():
     default = st.just({CAL: ("default",)})
     built = st.builds(lambda terms: {CAL: terms}, calendar_terms())
     calendars = st.one_of(default, default, built, st.just({}), st.just({"OTHER": ("default",)}))
-    return st.tuples(date_arguments(), calendars, st.integers(-2, 300), numbers())
+    return st.tuples(date_arguments(), calendars, st.integers(-2, 300), numbers(),
+                      calibration_methods())
+
+
+def calibration_methods():
+    """None for the default fit, else a method's value (members and values none has)."""
+    if not hasattr(core, "CalibrationMethod"):
+        return st.none()
+    return st.one_of(st.none(), enum_values(core.CalibrationMethod))
 
 
 def build_context(terms):
-    market_date, calendars, max_evaluations, tolerance = terms
-    ctx = make_ctx(market_date, max_evaluations=max_evaluations, tolerance=tolerance)
+    market_date, calendars, max_evaluations, tolerance, *method = terms
+    if method and method[0] is not None:
+        config = core.CalibrationConfig(max_evaluations, tolerance,
+                                        method=core.CalibrationMethod(method[0]))
+        ctx = core.EvaluationContext(market_date, config)
+    else:
+        ctx = make_ctx(market_date, max_evaluations=max_evaluations, tolerance=tolerance)
     built = {name: build_calendar(description) for name, description in calendars.items()}
     ctx.set_calendars({name: c for name, c in built.items() if c is not None})
     return ctx
@@ -557,7 +570,7 @@ def curve_terms(draw, kinds=tuple(k for k in INSTRUMENT_LISTS if k != "on-demand
         "bills": bills, "bonds": bonds,
         "context": (draw(st.one_of(st.just(curve_date), date_arguments())),
                     {"NO_HOL": ("default",), CAL: ("default",)}, draw(st.integers(-1, 200)),
-                    1e-6),
+                    1e-6, draw(calibration_methods())),
         "queries": draw(st.lists(date_arguments(), min_size=1, max_size=3)),
         "new_quotes": draw(st.one_of(st.none(), st.lists(st.tuples(numbers(), enum_values(
             rates.QuoteType)), max_size=12))),
@@ -584,10 +597,39 @@ def check_curve(terms):
             value = call(query, ctx, day)
             assert value is None or isinstance(value, float)
         call(curve._get_fwd, ctx, terms["queries"][0], day)
+    check_curve_state(curve, ctx)
     if terms["new_quotes"] is not None:
         quotes = [(quote, rates.QuoteType(kind)) for quote, kind in terms["new_quotes"]]
         call(curve._set_quotes, quotes)
         call(curve._get_spot_rate, ctx, terms["queries"][0])
+        check_curve_state(curve, ctx)
+
+
+def check_curve_state(curve, ctx):
+    """What a curve says of its fit agrees with itself: a report's errors are its market less
+    its model prices, and its summary figures are theirs."""
+    if not hasattr(curve, "fit_report"):
+        return
+    calibrated = curve.calibrated
+    assert isinstance(calibrated, bool) and isinstance(curve.model,
+                                                       rates.NielsonSiegelSvenssonModel)
+    report = call(curve.fit_report, ctx)
+    if report is None:
+        return
+    market, model, errors = report.market_prices, report.model_prices, report.price_errors
+    assert len(market) == len(model) == len(errors)
+    assert isinstance(report.converged, bool) and isinstance(report.message, str)
+    assert isinstance(report.status, int) and isinstance(report.evaluations, int)
+    assert isinstance(report.model, rates.NielsonSiegelSvenssonModel)
+    finite = all(math.isfinite(v) for v in market + model + errors)
+    if finite and errors:
+        for error, quoted, fitted in zip(errors, market, model):
+            assert math.isclose(error, quoted - fitted, rel_tol=1e-9, abs_tol=1e-12) or \
+                math.isclose(error, fitted - quoted, rel_tol=1e-9, abs_tol=1e-12)
+        assert math.isclose(report.max_abs_price_error, max(abs(e) for e in errors),
+                            rel_tol=1e-12, abs_tol=1e-300)
+        rms = math.sqrt(sum(e * e for e in errors) / len(errors))
+        assert math.isclose(report.rms_price_error, rms, rel_tol=1e-9, abs_tol=1e-300)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -848,12 +890,17 @@ def sample_objects():
     call(calibrated._get_spot_rate, ctx, D(2030, 6, 3))
     fresh = FreshBill(*bill_arguments())
     fresh.note = "kept"
+    extras = []
+    if hasattr(core, "CalibrationMethod"):
+        extras.append(core.CalibrationConfig(50, 1e-8, method=core.CalibrationMethod.GLOBAL))
+    if hasattr(calibrated, "fit_report"):
+        extras.append(calibrated.fit_report(ctx))
     calendars = [tdate.HolidayCalendar()]
     if hasattr(tdate, "Weekday"):
         calendars.append(tdate.HolidayCalendar("X", [D(2024, 12, 25), D(1, 1, 1)],
                                                weekend=[tdate.Weekday.FRIDAY]))
         calendars.append(tdate.Weekday.MONDAY)
-    return [*calendars, tdate.Tenor("3M"), tdate.BDC.FOLLOWING, tdate.DCM(4),
+    return [*extras, *calendars, tdate.Tenor("3M"), tdate.BDC.FOLLOWING, tdate.DCM(4),
             core.CalibrationConfig(100, 1e-6), ctx, model, bills[0], bonds[0], curve, calibrated,
             fresh, rates.QuoteType.RATE, rates.YieldCalcType.STREET,
             rates.DiscountingType.SIMPLE]
@@ -886,6 +933,11 @@ def fingerprint(instance):
     if isinstance(instance, core.EvaluationContext):
         read("market_date", lambda: instance.market_date)
         read("calendars", lambda: len(instance.get_calendars([CAL, "NO_HOL"])))
+    for field in ("method", "converged", "status", "message", "evaluations", "market_prices",
+                  "model_prices", "price_errors", "rms_price_error", "max_abs_price_error",
+                  "calibrated"):
+        if hasattr(type(instance), field):
+            read(field, getattr, instance, field)
     if isinstance(instance, rates.NielsonSiegelSvenssonModel):
         for field in ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2"):
             read(field, getattr, instance, field)
