@@ -29,9 +29,7 @@ HERE = Path(__file__).resolve().parent
 
 # Entries that still find faults whose fixes have not landed: they run only with
 # --include-awaiting-fixes. Remove a line once its fix is in, so that the entry guards it.
-AWAITING_FIXES = {
-    "pickle and copy": "pickle protocols 0 and 1 abort the interpreter",
-}
+AWAITING_FIXES: dict[str, str] = {}
 
 # Worker exit status for "the checks found a failing input" (any other non-zero status is a
 # crash: a signal, a sanitizer report, an error outside the checks).
