@@ -1,6 +1,12 @@
 #include "module/date_caster.hpp"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #include <datetime.h>
+
+namespace py = pybind11;
 
 namespace tarnbeck {
 
@@ -12,10 +18,49 @@ PyDateTime_CAPI* datetime_api() {
     if (api == nullptr) {
         api = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
         if (api == nullptr) {
-            throw pybind11::error_already_set();
+            throw py::error_already_set();
         }
     }
     return api;
+}
+
+// The days datetime.date can hold, as serials since 1970-01-01 (datetime64[D] counts the same).
+constexpr std::int64_t kFirstSerial =
+    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
+constexpr std::int64_t kLastSerial =
+    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
+
+// NumPy's scalar type is recognised by name, so that dates never import NumPy: an object of
+// that type exists only once NumPy is loaded.
+bool is_datetime64(PyObject* object) {
+    return std::strcmp(Py_TYPE(object)->tp_name, "numpy.datetime64") == 0;
+}
+
+bool load_day_serial(PyObject* object, date::year_month_day& value) {
+    const py::handle scalar(object);
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::tuple unit = numpy.attr("datetime_data")(scalar.attr("dtype"));
+    const auto name = unit[0].cast<std::string>();
+    // Not-a-time has the generic unit and is no date.
+    if (name != "D" && name != "W" && name != "M" && name != "Y") {
+        return false;
+    }
+    const auto serial =
+        scalar.attr("astype")("datetime64[D]").attr("astype")("int64").cast<std::int64_t>();
+    if (serial < kFirstSerial || serial > kLastSerial) {
+        return false;
+    }
+    value = date::year_month_day{date::sys_days{date::days{static_cast<int>(serial)}}};
+    return true;
+}
+
+// A value NumPy cannot convert to days (one out of its own range) is no date either.
+bool load_datetime64(PyObject* object, date::year_month_day& value) {
+    try {
+        return load_day_serial(object, value);
+    } catch (const py::error_already_set&) {
+        return false;
+    }
 }
 }  // namespace
 
@@ -23,6 +68,18 @@ void import_datetime_api() { datetime_api(); }
 
 bool is_python_date(PyObject* object) {
     return PyObject_TypeCheck(object, datetime_api()->DateType) != 0;
+}
+
+bool load_python_date(PyObject* object, date::year_month_day& value) {
+    if (is_python_date(object)) {
+        // The fields of the date part, which every subtype of date keeps in the same place.
+        value = date::year_month_day{
+            date::year{PyDateTime_GET_YEAR(object)},
+            date::month{static_cast<unsigned>(PyDateTime_GET_MONTH(object))},
+            date::day{static_cast<unsigned>(PyDateTime_GET_DAY(object))}};
+        return true;
+    }
+    return is_datetime64(object) && load_datetime64(object, value);
 }
 
 PyObject* make_python_date(int year, int month, int day) {

@@ -11,6 +11,12 @@ namespace tarnbeck {
 void import_datetime_api();
 // True for datetime.date and its subtypes (datetime.datetime among them).
 bool is_python_date(PyObject* object);
+// Reads a date argument, or declines it (false, no Python error set). Accepted: a
+// datetime.date, or a subtype such as datetime.datetime or pandas.Timestamp, whose own year,
+// month and day are taken as written (a time of day and a time zone are dropped, never
+// applied); a numpy.datetime64 scalar of a day or a coarser unit (a finer unit could carry a
+// time of day) holding a date datetime.date can represent.
+bool load_python_date(PyObject* object, date::year_month_day& value);
 // A new datetime.date, or nullptr with the Python error of the constructor set.
 PyObject* make_python_date(int year, int month, int day);
 }  // namespace tarnbeck
@@ -22,31 +28,10 @@ struct type_caster<date::year_month_day> {
 public:
     PYBIND11_TYPE_CASTER(date::year_month_day, const_name("datetime.date"));
 
-    // No implicit conversion: only date objects load, whether or not converting. A datetime's
-    // time of day and time zone are ignored.
+    // The same objects load whether or not converting: there is no implicit conversion into
+    // a date.
     bool load(handle source, bool /*convert*/) {
-        if (!source || !tarnbeck::is_python_date(source.ptr())) {
-            return false;
-        }
-        long fields[3] = {};
-        const char* const names[3] = {"year", "month", "day"};
-        for (int i = 0; i < 3; ++i) {
-            PyObject* field = PyObject_GetAttrString(source.ptr(), names[i]);
-            if (field == nullptr) {
-                PyErr_Clear();
-                return false;
-            }
-            fields[i] = PyLong_AsLong(field);
-            Py_DECREF(field);
-            if (fields[i] == -1 && PyErr_Occurred()) {
-                PyErr_Clear();
-                return false;
-            }
-        }
-        value = date::year_month_day{date::year{static_cast<std::int16_t>(fields[0])},
-                                     date::month{static_cast<std::uint8_t>(fields[1])},
-                                     date::day{static_cast<std::uint8_t>(fields[2])}};
-        return true;
+        return source && tarnbeck::load_python_date(source.ptr(), value);
     }
 
     static handle cast(const date::year_month_day& source, return_value_policy /*policy*/,

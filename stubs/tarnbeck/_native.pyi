@@ -1,5 +1,15 @@
 # Typing-only helpers shared by the stubs: nothing here exists at runtime.
-from typing import type_check_only
+import datetime
+from typing import TypeAlias, type_check_only
+
+import numpy as np
+
+# A date argument: a datetime.date, or a subclass such as datetime.datetime or pandas.Timestamp
+# (its own year, month and day are taken; a time of day or a time zone is dropped, never
+# applied), or a numpy.datetime64 scalar of a day or a coarser unit (a finer unit, such as
+# datetime64[s], is refused with TypeError even at midnight; convert with .astype("datetime64[D]")).
+# Dates are returned as datetime.date.
+_DateArg: TypeAlias = datetime.date | np.datetime64
 
 # Every class is built by the binding library's own metaclass.
 @type_check_only

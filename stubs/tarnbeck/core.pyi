@@ -1,7 +1,7 @@
 import datetime
 from typing import ClassVar
 
-from ._native import _Enum, _NativeType
+from ._native import _DateArg, _Enum, _NativeType
 from .date import HolidayCalendar
 
 class CalibrationMethod(_Enum):
@@ -19,7 +19,7 @@ class CalibrationConfig(metaclass=_NativeType):
     def __hash__(self) -> int: ...
 
 class EvaluationContext(metaclass=_NativeType):
-    def __init__(self, market_date: datetime.date, config: CalibrationConfig, /) -> None: ...
+    def __init__(self, market_date: _DateArg, config: CalibrationConfig, /) -> None: ...
     @property
     def market_date(self) -> datetime.date: ...
     def get_calendar(self, name: str, /) -> HolidayCalendar: ...

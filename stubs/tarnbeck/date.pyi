@@ -2,7 +2,7 @@ import datetime
 from collections.abc import Iterable
 from typing import ClassVar, overload
 
-from ._native import _Enum, _NativeType
+from ._native import _DateArg, _Enum, _NativeType
 
 class Tenor(metaclass=_NativeType):
     def __init__(self, tenor: str, /) -> None: ...
@@ -52,9 +52,9 @@ class DCM(_Enum):
     __members__: ClassVar[dict[str, DCM]]
 
 def add_tenor(
-    date: datetime.date, tenor: Tenor, calendar: HolidayCalendar, bdc: BDC, /
+    date: _DateArg, tenor: Tenor, calendar: HolidayCalendar, bdc: BDC, /
 ) -> datetime.date: ...
-def year_frac(start: datetime.date, end: datetime.date, dcm: DCM, /) -> float: ...
+def year_frac(start: _DateArg, end: _DateArg, dcm: DCM, /) -> float: ...
 
 class Weekday(_Enum):
     """Days of the week as a calendar's weekend counts them: SUNDAY 0 to SATURDAY 6."""

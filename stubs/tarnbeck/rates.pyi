@@ -5,7 +5,7 @@ from typing import ClassVar, Literal
 import numpy as np
 import numpy.typing as npt
 
-from ._native import _Enum, _NativeType
+from ._native import _DateArg, _Enum, _NativeType
 from .core import CalibrationMethod, EvaluationContext
 from .date import BDC, DCM, Tenor
 
@@ -39,10 +39,10 @@ class DiscountingType(_Enum):
     __members__: ClassVar[dict[str, DiscountingType]]
 
 class YieldCurve(metaclass=_NativeType):
-    def _get_spot_rate(self, context: EvaluationContext, date: datetime.date, /) -> float: ...
-    def _get_df(self, context: EvaluationContext, date: datetime.date, /) -> float: ...
+    def _get_spot_rate(self, context: EvaluationContext, date: _DateArg, /) -> float: ...
+    def _get_df(self, context: EvaluationContext, date: _DateArg, /) -> float: ...
     def _get_fwd(
-        self, context: EvaluationContext, start: datetime.date, end: datetime.date, /
+        self, context: EvaluationContext, start: _DateArg, end: _DateArg, /
     ) -> float: ...
     def _set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None: ...
     def zero_rates(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
@@ -125,7 +125,7 @@ class NSSBondCurve(YieldCurve):
     def __init__(
         self,
         name: str,
-        curve_date: datetime.date,
+        curve_date: _DateArg,
         model: NielsonSiegelSvenssonModel,
         dcm: DCM,
         instruments: Sequence[DebtInstrument | None],
@@ -143,8 +143,8 @@ class Bill(DebtInstrument):
         self,
         issuer: str,
         currency: str,
-        issue_date: datetime.date,
-        maturity_date: datetime.date,
+        issue_date: _DateArg,
+        maturity_date: _DateArg,
         bdc: BDC,
         dcm: DCM,
         calendar: str,
@@ -162,9 +162,9 @@ class Bond(DebtInstrument):
         self,
         issuer: str,
         currency: str,
-        issue_date: datetime.date,
-        dated_date: datetime.date,
-        maturity_date: datetime.date,
+        issue_date: _DateArg,
+        dated_date: _DateArg,
+        maturity_date: _DateArg,
         bdc: BDC,
         dcm: DCM,
         calendar: str,
@@ -178,7 +178,7 @@ class Bond(DebtInstrument):
         /,
         *,
         end_of_month: bool = False,
-        first_coupon_date: datetime.date | None = None,
+        first_coupon_date: _DateArg | None = None,
     ) -> None:
         """With end_of_month, an anchor date on the last day of its month makes every coupon
         date the last day of its month. first_coupon_date ends an irregular (short or long)
