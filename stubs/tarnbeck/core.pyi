@@ -5,11 +5,18 @@ from ._native import _DateArg, _Enum, _NativeType
 from .date import HolidayCalendar
 
 class CalibrationMethod(_Enum):
+    """How a curve fit searches: LOCAL, Levenberg-Marquardt from the curve's seed (the
+    default); GLOBAL, a search over many starts first."""
+
     LOCAL: ClassVar[CalibrationMethod]
     GLOBAL: ClassVar[CalibrationMethod]
     __members__: ClassVar[dict[str, CalibrationMethod]]
 
 class CalibrationConfig(metaclass=_NativeType):
+    """Settings of curve fits: `max_evaluations` limits the objective evaluations of a fit;
+    `tolerance` is kept with the settings and read by no computation; `method` chooses the
+    search. A value: compares, hashes, pickles; repr is the call that builds it."""
+
     def __init__(
         self, max_evaluations: int, tolerance: float, /, *, method: CalibrationMethod = ...
     ) -> None: ...
@@ -19,10 +26,17 @@ class CalibrationConfig(metaclass=_NativeType):
     def __hash__(self) -> int: ...
 
 class EvaluationContext(metaclass=_NativeType):
+    """What every valuation receives: the market date, holiday calendars by name and the
+    calibration settings. Valuations never store it. Pickles and copies with its calendars."""
+
     def __init__(self, market_date: _DateArg, config: CalibrationConfig, /) -> None: ...
     @property
     def market_date(self) -> datetime.date: ...
-    def get_calendar(self, name: str, /) -> HolidayCalendar: ...
-    def get_calendars(self, names: list[str], /) -> list[HolidayCalendar]: ...
-    def get_calibration_config(self) -> CalibrationConfig: ...
-    def set_calendars(self, calendars: dict[str, HolidayCalendar], /) -> None: ...
+    def get_calendar(self, name: str, /) -> HolidayCalendar:
+        """A copy of the calendar stored under exactly `name`; RuntimeError when there is none."""
+    def get_calendars(self, names: list[str], /) -> list[HolidayCalendar]:
+        """Copies of the calendars under `names`, in order; RuntimeError for a missing one."""
+    def get_calibration_config(self) -> CalibrationConfig:
+        """A copy of the settings."""
+    def set_calendars(self, calendars: dict[str, HolidayCalendar], /) -> None:
+        """Stores copies under the given names, replacing those already there; removes none."""

@@ -5,9 +5,15 @@ from typing import ClassVar, overload
 from ._native import _DateArg, _Enum, _NativeType
 
 class Tenor(metaclass=_NativeType):
-    def __init__(self, tenor: str, /) -> None: ...
-    # Equal when the counts are: Tenor("6m") == Tenor("06M"), Tenor("12M") != Tenor("1Y").
-    def __eq__(self, other: object) -> bool: ...
+    """A signed length of time: an optional minus sign, decimal digits and one unit letter,
+    Y, M, W or D in either case ("3M", "-1Y", "2W", "10D"). Counts are never normalised
+    (12M stays twelve months). Pickles, copies; repr is the call that builds it."""
+
+    def __init__(self, tenor: str, /) -> None:
+        """ValueError "<text> can't be parsed into a valid tenor" for any other text;
+        IndexError "stoi argument out of range" for a count outside 32 bits."""
+    def __eq__(self, other: object) -> bool:
+        """Equal when the counts are: Tenor("6m") == Tenor("06M"), Tenor("12M") != Tenor("1Y")."""
     def __hash__(self) -> int: ...
 
 class HolidayCalendar(metaclass=_NativeType):
@@ -38,6 +44,10 @@ class HolidayCalendar(metaclass=_NativeType):
     ) -> tuple[type[HolidayCalendar], tuple[str, list[datetime.date], tuple[Weekday, ...]]]: ...
 
 class BDC(_Enum):
+    """Business-day conventions: NO_ADJ keeps the date, FOLLOWING rolls to the next business
+    day, MODIFIED_FOLLOWING too unless that leaves the month (then the previous one),
+    PRECEEDING (so spelled; callers rely on it) to the previous business day."""
+
     NO_ADJ: ClassVar[BDC]
     FOLLOWING: ClassVar[BDC]
     MODIFIED_FOLLOWING: ClassVar[BDC]
@@ -45,6 +55,10 @@ class BDC(_Enum):
     __members__: ClassVar[dict[str, BDC]]
 
 class DCM(_Enum):
+    """Day counts for year fractions, D being the actual days: ACT_360 is D/360, ACT_365F D/365,
+    ACT_365 D/366 when the end date's year is a leap year else D/365, ACT_ACT the days in each
+    calendar year over that year's length (ISDA; bonds use ACT/ACT ICMA for coupons)."""
+
     ACT_ACT: ClassVar[DCM]
     ACT_360: ClassVar[DCM]
     ACT_365: ClassVar[DCM]
@@ -53,8 +67,14 @@ class DCM(_Enum):
 
 def add_tenor(
     date: _DateArg, tenor: Tenor, calendar: HolidayCalendar, bdc: BDC, /
-) -> datetime.date: ...
-def year_frac(start: _DateArg, end: _DateArg, dcm: DCM, /) -> float: ...
+) -> datetime.date:
+    """The date moved by the tenor's years and months (the day kept: a day the new month
+    cannot hold runs into the next month, so 31 January + 1M is 2 or 3 March), then by its
+    weeks and days, then rolled by `bdc` on `calendar`. RuntimeError when the calendar has no
+    business day to roll to; TypeError when the result is outside years 1 to 9999."""
+def year_frac(start: _DateArg, end: _DateArg, dcm: DCM, /) -> float:
+    """Years from `start` to `end` under `dcm` (negative when end is before start); ValueError
+    for a day count that is no member."""
 
 class Weekday(_Enum):
     """Days of the week as a calendar's weekend counts them: SUNDAY 0 to SATURDAY 6."""

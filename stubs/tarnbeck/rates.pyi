@@ -20,6 +20,10 @@ _Floats = npt.ArrayLike
 _FloatArray = npt.NDArray[np.float64]
 
 class QuoteType(_Enum):
+    """What an instrument's quote is: RATE (a bill's discount rate, a bond's yield by its
+    measure), SPREAD (accepted, but no valuation reads it), PRICE (a bill's price), CLEAN_PRICE
+    and DIRTY_PRICE (a bond's); prices per unit of face value, rates as decimal fractions."""
+
     RATE: ClassVar[QuoteType]
     SPREAD: ClassVar[QuoteType]
     PRICE: ClassVar[QuoteType]
@@ -28,23 +32,36 @@ class QuoteType(_Enum):
     __members__: ClassVar[dict[str, QuoteType]]
 
 class YieldCalcType(_Enum):
+    """A bond's yield measure: CURRENT_YIELD (coupon over clean price), SIMPLE_YIELD (with the
+    pull to par spread over the years left), STREET (compounded at the coupon frequency)."""
+
     CURRENT_YIELD: ClassVar[YieldCalcType]
     SIMPLE_YIELD: ClassVar[YieldCalcType]
     STREET: ClassVar[YieldCalcType]
     __members__: ClassVar[dict[str, YieldCalcType]]
 
 class DiscountingType(_Enum):
+    """How a zero rate r at t years discounts: CONTINUOUS exp(-r t), SIMPLE 1 / (1 + r t)."""
+
     CONTINUOUS: ClassVar[DiscountingType]
     SIMPLE: ClassVar[DiscountingType]
     __members__: ClassVar[dict[str, DiscountingType]]
 
 class YieldCurve(metaclass=_NativeType):
-    def _get_spot_rate(self, context: EvaluationContext, date: _DateArg, /) -> float: ...
-    def _get_df(self, context: EvaluationContext, date: _DateArg, /) -> float: ...
+    """A zero curve (abstract: NSSBondCurve is the one kind). Rates are annual decimal
+    fractions; a date before the curve date raises RuntimeError."""
+
+    def _get_spot_rate(self, context: EvaluationContext, date: _DateArg, /) -> float:
+        """The zero rate to `date`, fitting the curve first if needed."""
+    def _get_df(self, context: EvaluationContext, date: _DateArg, /) -> float:
+        """The discount factor to `date`, on the curve's discounting type."""
     def _get_fwd(
         self, context: EvaluationContext, start: _DateArg, end: _DateArg, /
-    ) -> float: ...
-    def _set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None: ...
+    ) -> float:
+        """The forward rate from `start` to `end` implied by the discount factors."""
+    def _set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None:
+        """Writes the i-th (quote, type) into the curve's i-th instrument and resets the fit to
+        the neutral seed; ValueError, changing nothing, for more pairs than instruments."""
     def zero_rates(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
         """Zero rates (annual decimal fractions) for many dates: element i equals
         `_get_spot_rate(context, dates[i])`. Fits the curve first if needed, runs without the
@@ -59,6 +76,10 @@ class YieldCurve(metaclass=_NativeType):
         `_get_fwd(context, starts[i], ends[i])`; ValueError when the lengths differ."""
 
 class NielsonSiegelSvenssonModel(metaclass=_NativeType):
+    """The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and
+    beta3 (annual decimal fractions) with decay times tau1 and tau2 in years. Compares by its
+    parameters (no hash: they change in place); pickles; repr is the call that builds it."""
+
     beta0: float
     beta1: float
     beta2: float
@@ -71,8 +92,10 @@ class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     # Parameters change in place: equality, but no hash.
     def __eq__(self, other: object) -> bool: ...
     __hash__: ClassVar[None]  # type: ignore[assignment]
-    def _spot_rate(self, t: float, /) -> float: ...
-    def _df(self, t: float, discounting_type: DiscountingType, /) -> float: ...
+    def _spot_rate(self, t: float, /) -> float:
+        """The zero rate at t years; at t = 0 the short-rate limit beta0 + beta1."""
+    def _df(self, t: float, discounting_type: DiscountingType, /) -> float:
+        """The discount factor at t years; RuntimeError for a discounting type no member has."""
     def spot_rates(self, times: _Floats, /) -> _FloatArray:
         """Spot rates for a one-dimensional array of times in years: element i equals
         `_spot_rate(times[i])`."""
@@ -82,6 +105,12 @@ class NielsonSiegelSvenssonModel(metaclass=_NativeType):
         times."""
 
 class DebtInstrument(metaclass=_NativeType):
+    """A quoted bill or bond (abstract). Prices and accrued interest are per unit of face
+    value, rates annual decimal fractions, cash-flow amounts in currency (times the face
+    value). Valuations settle at the market date plus the settlement lag, rolled on the
+    instrument's calendar, which the context must hold (else RuntimeError). Pickles with its
+    terms and current quote; repr is a short line."""
+
     def _get_issuer(self) -> str: ...
     def _get_currency(self) -> str: ...
     def _get_issue_date(self) -> datetime.date: ...
@@ -92,12 +121,20 @@ class DebtInstrument(metaclass=_NativeType):
     def _get_quote(self) -> float: ...
     def _get_quote_type(self) -> QuoteType: ...
     def _get_settlement_lag(self) -> Tenor: ...
-    def _schedule(self, context: EvaluationContext, /) -> list[_SchedulePeriod]: ...
-    def _flows(self, context: EvaluationContext, /) -> list[_CashFlow]: ...
-    def _get_settlement_date(self, context: EvaluationContext, /) -> datetime.date: ...
+    def _schedule(self, context: EvaluationContext, /) -> list[_SchedulePeriod]:
+        """The accrual periods still running at settlement: (start, end, days, year fraction,
+        payment date), the first starting at settlement."""
+    def _flows(self, context: EvaluationContext, /) -> list[_CashFlow]:
+        """The payments after settlement: (payment date, years from settlement, amount)."""
+    def _get_settlement_date(self, context: EvaluationContext, /) -> datetime.date:
+        """The market date plus the settlement lag, rolled on the instrument's calendar."""
     def _set_quote(self, quote: float, quote_type: QuoteType, /) -> None: ...
 
 class FitReport(metaclass=_NativeType):
+    """How a curve fit went: the method, whether it converged (with the minimiser's status,
+    message and evaluations), the model, and per instrument the market and model prices and
+    their differences (per unit of face value)."""
+
     @property
     def method(self) -> CalibrationMethod: ...
     @property
@@ -122,6 +159,12 @@ class FitReport(metaclass=_NativeType):
     def max_abs_price_error(self) -> float: ...
 
 class NSSBondCurve(YieldCurve):
+    """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
+    instruments, lazily on the first query, measured from `curve_date` under `dcm`. It holds
+    the very instrument objects given (and writes quotes into them); `model` is the seed and,
+    once fitted, the fit. RuntimeError "Calibration failed!" when a fit does not converge.
+    Pickles with its instruments and its fit."""
+
     def __init__(
         self,
         name: str,
@@ -136,9 +179,13 @@ class NSSBondCurve(YieldCurve):
     def model(self) -> NielsonSiegelSvenssonModel: ...
     @property
     def calibrated(self) -> bool: ...
-    def fit_report(self, context: EvaluationContext, /) -> FitReport: ...
+    def fit_report(self, context: EvaluationContext, /) -> FitReport:
+        """Fits if needed and reports the fit; a search that does not converge is reported,
+        not raised."""
 
 class Bill(DebtInstrument):
+    """A discount bill: the face value paid once at maturity (rolled on its calendar)."""
+
     def __init__(
         self,
         issuer: str,
@@ -154,10 +201,17 @@ class Bill(DebtInstrument):
         settlement_lag: Tenor,
         /,
     ) -> None: ...
-    def _price(self, context: EvaluationContext, /) -> float: ...
-    def _discount_rate(self, context: EvaluationContext, /) -> float: ...
+    def _price(self, context: EvaluationContext, /) -> float:
+        """Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
+        types raise RuntimeError."""
+    def _discount_rate(self, context: EvaluationContext, /) -> float:
+        """Discount rate from a RATE or PRICE quote."""
 
 class Bond(DebtInstrument):
+    """A fixed-coupon bond: coupons at `coupon_rate` (annual decimal fraction) every
+    `pay_freq` from the dated date, the face value at maturity, quoted by yield (RATE) or by
+    clean or dirty price."""
+
     def __init__(
         self,
         issuer: str,
@@ -190,10 +244,16 @@ class Bond(DebtInstrument):
     def _get_pay_freq(self) -> Tenor: ...
     def _get_end_of_month(self) -> bool: ...
     def _get_first_coupon_date(self) -> datetime.date | None: ...
-    def _accrued_interests(self, context: EvaluationContext, /) -> float: ...
-    def _dirty_price(self, context: EvaluationContext, /) -> float: ...
-    def _clean_price(self, context: EvaluationContext, /) -> float: ...
-    def _yield(self, context: EvaluationContext, /) -> float: ...
+    def _accrued_interests(self, context: EvaluationContext, /) -> float:
+        """Accrued interest per unit of face value at settlement."""
+    def _dirty_price(self, context: EvaluationContext, /) -> float:
+        """Dirty price per unit of face value, from the quote (a RATE quote is priced by the
+        bond's yield measure); RuntimeError for a PRICE or SPREAD quote."""
+    def _clean_price(self, context: EvaluationContext, /) -> float:
+        """Dirty price less accrued interest."""
+    def _yield(self, context: EvaluationContext, /) -> float:
+        """The yield by the bond's measure: a RATE quote itself, else solved from the dirty
+        price (Newton's method); RuntimeError when no yield reprices the quote."""
 
 def yields(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
