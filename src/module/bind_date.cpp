@@ -28,10 +28,17 @@ constexpr const char* kYearFracDoc = R"(
         Compute the year frac between two dates
     )";
 
+// Class docstrings for help(); the type stubs say the same, with every method.
+constexpr const char* kTenorDoc =
+    "A signed length of time: an optional minus sign, decimal digits and one unit letter, Y, M, "
+    "W or D in either case (\"3M\", \"-1Y\", \"2W\", \"10D\"). Counts are never normalised "
+    "(12M stays twelve months); tenors are equal when their counts are. ValueError for any other "
+    "text.";
+
 ConstructorCall tenor_call(const Tenor& tenor) { return {py::make_tuple(tenor.text), {}}; }
 
 void bind_tenor(py::module_& m) {
-    py::class_<Tenor> tenor(m, "Tenor");
+    py::class_<Tenor> tenor(m, "Tenor", kTenorDoc);
     tenor.def(py::init<const std::string&>())
         .def(py::self == py::self)
         .def("__hash__",

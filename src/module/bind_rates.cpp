@@ -54,8 +54,33 @@ py::array_t<double> forward_rates(YieldCurve& curve, const EvaluationContext& ct
     return to_float_array(curve.get_fwds(ctx, starts.dates, ends.dates));
 }
 
+// Class docstrings for help(); the type stubs say the same, with every method.
+constexpr const char* kYieldCurveDoc =
+    "A zero curve (abstract: NSSBondCurve is the one kind). Rates are annual decimal fractions; "
+    "a date before the curve date raises RuntimeError.";
+constexpr const char* kNssModelDoc =
+    "The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and "
+    "beta3 (annual decimal fractions) with decay times tau1 and tau2 in years.";
+constexpr const char* kNssBondCurveDoc =
+    "A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its "
+    "instruments, lazily on the first query, measured from curve_date under dcm. It holds the "
+    "very instrument objects given (and writes quotes into them); model is the seed and, once "
+    "fitted, the fit. RuntimeError \"Calibration failed!\" when a fit does not converge.";
+constexpr const char* kDebtInstrumentDoc =
+    "A quoted bill or bond (abstract). Prices and accrued interest are per unit of face value, "
+    "rates annual decimal fractions, cash-flow amounts in currency. Valuations settle at the "
+    "market date plus the settlement lag, rolled on the instrument's calendar, which the "
+    "context must hold (else RuntimeError).";
+constexpr const char* kBillDoc =
+    "A discount bill: the face value paid once at maturity, quoted by discount rate (RATE) or "
+    "price (PRICE).";
+constexpr const char* kBondDoc =
+    "A fixed-coupon bond: coupons at coupon_rate (annual decimal fraction) every pay_freq from "
+    "the dated date, the face value at maturity, quoted by yield (RATE) or by clean or dirty "
+    "price.";
+
 void bind_yield_curve(py::module_& m) {
-    py::class_<YieldCurve>(m, "YieldCurve")
+    py::class_<YieldCurve>(m, "YieldCurve", kYieldCurveDoc)
         .def("_get_spot_rate", &YieldCurve::get_spot_rate)
         .def("_get_df", &YieldCurve::get_df)
         .def("_get_fwd", &YieldCurve::get_fwd)
@@ -85,7 +110,7 @@ ConstructorCall model_call(const NielsonSiegelSvenssonModel& model) {
 }
 
 void bind_nss_model(py::module_& m) {
-    py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel");
+    py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel", kNssModelDoc);
     model
         .def(py::init([](double beta0, double beta1, double beta2, double beta3, double tau1,
                          double tau2) {
@@ -171,7 +196,7 @@ std::string curve_repr(const py::object& self) {
 }
 
 void bind_nss_bond_curve(py::module_& m) {
-    py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve",
+    py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve", kNssBondCurveDoc,
                                                py::custom_type_setup(curve_type_setup));
     curve.def(py::init([](std::string name, date::year_month_day curve_date,
                          const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
@@ -204,7 +229,7 @@ void bind_fit_report(py::module_& m) {
 }
 
 void bind_debt_instrument(py::module_& m) {
-    py::class_<DebtInstrument>(m, "DebtInstrument")
+    py::class_<DebtInstrument>(m, "DebtInstrument", kDebtInstrumentDoc)
         .def("_get_issuer", &DebtInstrument::get_issuer)
         .def("_get_currency", &DebtInstrument::get_currency)
         .def("_get_issue_date", &DebtInstrument::get_issue_date)
@@ -241,7 +266,7 @@ std::string bill_repr(const py::object& self) {
 }
 
 void bind_bill(py::module_& m) {
-    py::class_<Bill, DebtInstrument> bill(m, "Bill");
+    py::class_<Bill, DebtInstrument> bill(m, "Bill", kBillDoc);
     bill.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
                       double, QuoteType, double, Tenor>())
@@ -278,7 +303,7 @@ std::string bond_repr(const py::object& self) {
 }
 
 void bind_bond(py::module_& m) {
-    py::class_<Bond, DebtInstrument> bond(m, "Bond");
+    py::class_<Bond, DebtInstrument> bond(m, "Bond", kBondDoc);
     // The fifteen terms stay positional only; options follow as keywords.
     bond.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,

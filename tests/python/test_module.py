@@ -673,3 +673,14 @@ def test_native_failures_become_builtin_exceptions(call, exception, message):
         call()
     assert type(raised.value) is exception
     assert str(raised.value) == message
+
+
+@pytest.mark.parametrize(
+    "cls",
+    [tdate.Tenor, rates.YieldCurve, rates.NielsonSiegelSvenssonModel, rates.NSSBondCurve,
+     rates.DebtInstrument, rates.Bill, rates.Bond],
+    ids=lambda cls: cls.__name__,
+)
+def test_help_describes_the_class(cls):
+    # Classes whose docstring no caller fixes say what they are, so that help() helps.
+    assert len(cls.__doc__) > 40
