@@ -59,9 +59,7 @@ def test_accepted_dates(value, expected):
 @pytest.mark.parametrize(
     "value",
     [
-        pytest.param(None, id="None"),
-        pytest.param("2024-01-31", id="str"),
-        pytest.param(738916, id="ordinal"),
+        # None, strings, ordinals and look-alikes: see test_module.
         pytest.param(np.datetime64("2024-01-31T00:00"), id="datetime64-minutes-at-midnight"),
         pytest.param(np.datetime64("2024-01-31T12:00:00", "s"), id="datetime64-seconds"),
         pytest.param(np.datetime64("2024-01-31", "ns"), id="datetime64-ns"),
