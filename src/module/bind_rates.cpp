@@ -212,8 +212,36 @@ void bind_nss_bond_curve(py::module_& m) {
     def_pickle(curve, curve_call, curve_state, restore_curve_state);
 }
 
+// A report is a record of numbers: it rebuilds from its fields, so that it travels with the
+// curve's results to another process.
+ConstructorCall fit_report_call(const FitReport& report) {
+    return {py::make_tuple(report.method, report.converged, report.status, report.message,
+                           report.evaluations, report.model, report.market_prices,
+                           report.model_prices, report.price_errors, report.rms_price_error,
+                           report.max_abs_price_error),
+            {}};
+}
+
 void bind_fit_report(py::module_& m) {
-    py::class_<FitReport>(m, "FitReport")
+    py::class_<FitReport> report(m, "FitReport");
+    report
+        .def(py::init([](CalibrationMethod method, bool converged, int status, std::string message,
+                         int evaluations, const NielsonSiegelSvenssonModel& model,
+                         std::vector<double> market_prices, std::vector<double> model_prices,
+                         std::vector<double> price_errors, double rms_price_error,
+                         double max_abs_price_error) {
+            return FitReport{method,
+                             converged,
+                             status,
+                             std::move(message),
+                             evaluations,
+                             model,
+                             std::move(market_prices),
+                             std::move(model_prices),
+                             std::move(price_errors),
+                             rms_price_error,
+                             max_abs_price_error};
+        }))
         .def_readonly("method", &FitReport::method)
         .def_readonly("converged", &FitReport::converged)
         .def_readonly("status", &FitReport::status)
@@ -226,6 +254,7 @@ void bind_fit_report(py::module_& m) {
         .def_readonly("rms_price_error", &FitReport::rms_price_error)
         .def_readonly("max_abs_price_error", &FitReport::max_abs_price_error)
         .def("__repr__", &YieldCurves::describe);
+    def_pickle(report, fit_report_call);
 }
 
 void bind_debt_instrument(py::module_& m) {

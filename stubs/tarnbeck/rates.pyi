@@ -133,8 +133,24 @@ class DebtInstrument(metaclass=_NativeType):
 class FitReport(metaclass=_NativeType):
     """How a curve fit went: the method, whether it converged (with the minimiser's status,
     message and evaluations), the model, and per instrument the market and model prices and
-    their differences (per unit of face value)."""
+    their differences (per unit of face value). Built by `NSSBondCurve.fit_report`; the
+    constructor takes every field in attribute order, so that a report pickles and copies."""
 
+    def __init__(
+        self,
+        method: CalibrationMethod,
+        converged: bool,
+        status: int,
+        message: str,
+        evaluations: int,
+        model: NielsonSiegelSvenssonModel,
+        market_prices: Sequence[float],
+        model_prices: Sequence[float],
+        price_errors: Sequence[float],
+        rms_price_error: float,
+        max_abs_price_error: float,
+        /,
+    ) -> None: ...
     @property
     def method(self) -> CalibrationMethod: ...
     @property

@@ -102,6 +102,12 @@ def context_state(ctx):
             [repr(calendar) for calendar in ctx.get_calendars(names)])
 
 
+def report_fields(report):
+    return (report.method, report.converged, report.status, report.message, report.evaluations,
+            report.model, report.market_prices, report.model_prices, report.price_errors,
+            report.rms_price_error, report.max_abs_price_error, repr(report))
+
+
 # (builder, what must survive duplication): every class the module registers, but the
 # enumerations and HolidayCalendar (their own tests cover them) and the abstract bases.
 SAMPLES = {
@@ -121,6 +127,7 @@ SAMPLES = {
                      bond_state),
     "NSSBondCurve": (make_curve, unfitted_curve_state),
     "NSSBondCurve-fitted": (fitted_curve, curve_spot_rates),
+    "FitReport": (lambda: fitted_curve().fit_report(make_ctx(CURVE_DATE, CAL)), report_fields),
 }
 
 
