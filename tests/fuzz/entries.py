@@ -362,13 +362,22 @@ def check_instrument_common(instrument, ctx):
     call(instrument._get_settlement_date, ctx)
 
 
+def instrument_and_context(build, description, ctx_terms):
+    """The instrument and the context, the instrument's common face checked; (None, None) where
+    the terms build no instrument."""
+    instrument = build(description)
+    if instrument is None:
+        return None, None
+    ctx = build_context(ctx_terms)
+    check_instrument_common(instrument, ctx)
+    return instrument, ctx
+
+
 def check_bill(terms):
     bill_description, ctx_terms = terms
-    bill = build_bill(bill_description)
+    bill, ctx = instrument_and_context(build_bill, bill_description, ctx_terms)
     if bill is None:
         return
-    ctx = build_context(ctx_terms)
-    check_instrument_common(bill, ctx)
     call(bill._set_quote, bill_description["quote"],
          rates.QuoteType(bill_description["quote_type"]))
     price = call(bill._price, ctx)
@@ -393,11 +402,9 @@ def _close(value, expected):
 
 def check_bond(terms):
     bond_description, ctx_terms = terms
-    bond = build_bond(bond_description)
+    bond, ctx = instrument_and_context(build_bond, bond_description, ctx_terms)
     if bond is None:
         return
-    ctx = build_context(ctx_terms)
-    check_instrument_common(bond, ctx)
     bond._get_dated_date()
     bond._get_coupon_rate()
     bond._get_pay_freq()
@@ -406,8 +413,11 @@ def check_bond(terms):
     clean = call(bond._clean_price, ctx)
     for value in (accrued, dirty, clean):
         assert value is None or isinstance(value, float)
-    if dirty is not None and clean is not None and accrued is not None and math.isfinite(dirty):
-        assert math.isclose(dirty - accrued, clean, rel_tol=1e-9, abs_tol=1e-9)
+    if None not in (dirty, clean, accrued) and finite_terms(dirty, clean, accrued):
+        # One of the two prices is the other plus or minus the accrued interest, rounded once:
+        # the difference is exact to the rounding of the largest of the three.
+        scale = max(1.0, abs(dirty), abs(clean), abs(accrued))
+        assert math.isclose(dirty - accrued, clean, rel_tol=1e-9, abs_tol=1e-12 * scale)
 
 
 def price_at(bond_description, rate, quote_type, ctx):
