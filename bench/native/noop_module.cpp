@@ -3,9 +3,10 @@
 // bench/bench_dates.py times tarnbeck's calls against these. Built beside the module in a
 // development build only; never shipped.
 
-#include <pybind11/pybind11.h>
-
+// Python.h first: the datetime header builds on it.
+#include <Python.h>
 #include <datetime.h>
+#include <pybind11/pybind11.h>
 
 namespace py = pybind11;
 

@@ -27,7 +27,8 @@ struct EvaluationContext {
     Calendar::HolidayCalendar get_calendar(const std::string& name) const;
     // The calendar stored under `name`, without a copy, for internal valuations.
     const Calendar::HolidayCalendar& calendar_ref(const std::string& name) const;
-    std::vector<Calendar::HolidayCalendar> get_calendars(const std::vector<std::string>& names) const;
+    std::vector<Calendar::HolidayCalendar> get_calendars(
+        const std::vector<std::string>& names) const;
     CalibrationConfig get_calibration_config() const { return calibration_config; }
     // Merge: replaces the calendars under the given keys, inserts new keys, removes nothing.
     void set_calendars(const CalendarMap& new_calendars);

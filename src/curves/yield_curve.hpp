@@ -16,7 +16,8 @@ class YieldCurve {
 public:
     virtual ~YieldCurve() = default;
 
-    virtual double get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) = 0;
+    virtual double get_spot_rate(const EvaluationContext& ctx,
+                                 const date::year_month_day& date) = 0;
     virtual double get_df(const EvaluationContext& ctx, const date::year_month_day& date) = 0;
     virtual double get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                            const date::year_month_day& end) = 0;

@@ -8,7 +8,8 @@ namespace Calendar {
 namespace {
 
 bool on_or_after_feb_29(const date::year_month_day& day) {
-    return day.month() > date::February || (day.month() == date::February && day.day() == date::day{29});
+    return day.month() > date::February ||
+           (day.month() == date::February && day.day() == date::day{29});
 }
 
 // Leap years among the years 1 to `year` (counted backwards, and negative, below year 1), so
@@ -48,8 +49,7 @@ double days_in_year(int year) { return date::year{year}.is_leap() ? 366.0 : 365.
 
 // ACT/ACT ISDA: the days falling in each calendar year over that year's length, summed. The
 // whole years between the first and the last count one each.
-double act_act_isda(const date::year_month_day& start, const date::year_month_day& end,
-                    int days) {
+double act_act_isda(const date::year_month_day& start, const date::year_month_day& end, int days) {
     if (days < 0) {
         return -act_act_isda(end, start, -days);
     }

@@ -11,7 +11,7 @@ enum class DayCountMethod : int {
     ACT_360 = 1,
     ACT_365 = 2,  // 366-day year when the end date's year is a leap year
     ACT_365F = 3,
-    NL_365 = 4,   // no-leap: 29 Februaries in the period are not counted
+    NL_365 = 4,  // no-leap: 29 Februaries in the period are not counted
 };
 
 double year_frac(date::year_month_day start, date::year_month_day end, DayCountMethod method);

@@ -26,7 +26,14 @@ std::size_t count_length(const std::string& text) {
         return 0;
     }
     switch (text[position]) {
-    case 'Y': case 'y': case 'M': case 'm': case 'W': case 'w': case 'D': case 'd':
+    case 'Y':
+    case 'y':
+    case 'M':
+    case 'm':
+    case 'W':
+    case 'w':
+    case 'D':
+    case 'd':
         return position;
     default:
         return 0;

@@ -14,7 +14,7 @@ constexpr const char* kOutOfRangeSuffix = " leaves the supported range of years 
 std::int64_t floor_div(std::int64_t numerator, std::int64_t denominator) {
     const std::int64_t quotient = numerator / denominator;
     return (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) ? quotient - 1
-                                                                                   : quotient;
+                                                                                  : quotient;
 }
 
 [[noreturn]] void throw_out_of_range(const Tenor& tenor) {
@@ -31,8 +31,8 @@ date::year_month_day add_tenor(date::year_month_day day, const Tenor& tenor,
         static_cast<std::int64_t>(static_cast<unsigned>(day.month())) - 1 + tenor.months;
     const std::int64_t carry = floor_div(month_index, 12);
     const std::int64_t new_month = month_index - 12 * carry + 1;  // [1, 12]
-    const std::int64_t new_year = static_cast<std::int64_t>(static_cast<int>(day.year())) +
-                                  tenor.years + carry;
+    const std::int64_t new_year =
+        static_cast<std::int64_t>(static_cast<int>(day.year())) + tenor.years + carry;
     if (new_year < kMinYear || new_year > kMaxYear) {
         throw_out_of_range(tenor);
     }

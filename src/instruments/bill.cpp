@@ -22,7 +22,8 @@ date::year_month_day Bill::accrual_start(const EvaluationContext& ctx) const {
 
 std::vector<SchedulePeriod> Bill::schedule(const EvaluationContext& ctx) const {
     const date::year_month_day start = accrual_start(ctx);
-    const date::year_month_day payment = Calendar::adjust(maturity_date, ctx.calendar_ref(calendar), bdc);
+    const date::year_month_day payment =
+        Calendar::adjust(maturity_date, ctx.calendar_ref(calendar), bdc);
     const double year_fraction = Calendar::year_frac(start, maturity_date, dcm);
     const int days = (date::sys_days{maturity_date} - date::sys_days{start}).count();
     return {SchedulePeriod{start, maturity_date, days, year_fraction, payment}};
@@ -34,16 +35,13 @@ std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) const {
     ctx.calendar_ref(calendar);  // a missing calendar fails here even when settlement is cached
     std::vector<CashFlow> result;
     for (const SchedulePeriod& period : schedule(ctx)) {
-        result.push_back(CashFlow{period.payment_date,
-                                  Calendar::year_frac(start, period.payment_date, dcm),
-                                  face_value});
+        result.push_back(CashFlow{
+            period.payment_date, Calendar::year_frac(start, period.payment_date, dcm), face_value});
     }
     return result;
 }
 
-double Bill::market_price(const EvaluationContext& ctx) const {
-    return price(ctx);
-}
+double Bill::market_price(const EvaluationContext& ctx) const { return price(ctx); }
 
 double Bill::price(const EvaluationContext& ctx) const {
     const InstrumentCache::Lock guard = cache().lock();

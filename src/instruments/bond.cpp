@@ -46,10 +46,9 @@ double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_
     }
     // Every later row starts on a roll date from the anchor; its regular period ends on the
     // next roll date, which is the row's own end unless the row is the short final period.
-    const std::int64_t roll_index =
-        static_cast<std::int64_t>(index) - (first_coupon_date ? 1 : 0);
-    const date::year_month_day notional_end = roll_date(first_coupon_date.value_or(dated_date),
-                                                        pay_freq, roll_index + 1, end_of_month);
+    const std::int64_t roll_index = static_cast<std::int64_t>(index) - (first_coupon_date ? 1 : 0);
+    const date::year_month_day notional_end =
+        roll_date(first_coupon_date.value_or(dated_date), pay_freq, roll_index + 1, end_of_month);
     return icma_year_fraction(from, to, full[index].accrual_start, notional_end, pay_freq);
 }
 
@@ -138,9 +137,7 @@ std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) const {
     return flows_ref(ctx);
 }
 
-double Bond::market_price(const EvaluationContext& ctx) const {
-    return dirty_price(ctx);
-}
+double Bond::market_price(const EvaluationContext& ctx) const { return dirty_price(ctx); }
 
 double Bond::accrued_interests(const EvaluationContext& ctx) const {
     const InstrumentCache::Lock guard = cache().lock();

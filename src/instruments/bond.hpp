@@ -25,9 +25,7 @@ public:
     double get_coupon_rate() const { return coupon_rate; }
     const Tenor& get_pay_freq() const { return pay_freq; }
     bool get_end_of_month() const { return end_of_month; }
-    std::optional<date::year_month_day> get_first_coupon_date() const {
-        return first_coupon_date;
-    }
+    std::optional<date::year_month_day> get_first_coupon_date() const { return first_coupon_date; }
 
     // The periods still running at settlement, the one in progress shortened to start there.
     std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) const override;

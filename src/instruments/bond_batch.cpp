@@ -45,9 +45,8 @@ std::string at_position(std::size_t position, const char* message) {
 }
 
 template <typename Valuation>
-std::vector<double> value_each(const std::vector<const Bond*>& bonds,
-                               const EvaluationContext& ctx, BatchErrors errors,
-                               Valuation valuation) {
+std::vector<double> value_each(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                               BatchErrors errors, Valuation valuation) {
     for (std::size_t i = 0; i < bonds.size(); ++i) {
         if (bonds[i] == nullptr) {
             throw std::invalid_argument(kPositionPrefix + std::to_string(i) + kNoBondSuffix);
@@ -71,26 +70,24 @@ std::vector<double> value_each(const std::vector<const Bond*>& bonds,
 }
 }  // namespace
 
-std::vector<double> yields(const std::vector<const Bond*>& bonds,
-                           const EvaluationContext& ctx, BatchErrors errors) {
+std::vector<double> yields(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                           BatchErrors errors) {
     return value_each(bonds, ctx, errors,
                       [](const Bond& bond, const EvaluationContext& c) { return bond.yield(c); });
 }
 
 std::vector<double> dirty_prices(const std::vector<const Bond*>& bonds,
                                  const EvaluationContext& ctx, BatchErrors errors) {
-    return value_each(bonds, ctx, errors,
-                      [](const Bond& bond, const EvaluationContext& c) {
-                          return bond.dirty_price(c);
-                      });
+    return value_each(bonds, ctx, errors, [](const Bond& bond, const EvaluationContext& c) {
+        return bond.dirty_price(c);
+    });
 }
 
 std::vector<double> clean_prices(const std::vector<const Bond*>& bonds,
                                  const EvaluationContext& ctx, BatchErrors errors) {
-    return value_each(bonds, ctx, errors,
-                      [](const Bond& bond, const EvaluationContext& c) {
-                          return bond.clean_price(c);
-                      });
+    return value_each(bonds, ctx, errors, [](const Bond& bond, const EvaluationContext& c) {
+        return bond.clean_price(c);
+    });
 }
 
 }  // namespace LinearInstruments

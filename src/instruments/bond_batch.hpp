@@ -12,7 +12,7 @@
 namespace LinearInstruments {
 
 enum class BatchErrors {
-    RAISE,  // the first failure stops the loop: "Bond at position i: " + its message
+    RAISE,      // the first failure stops the loop: "Bond at position i: " + its message
     NAN_VALUE,  // a failing bond's entry is NaN
 };
 
@@ -20,8 +20,8 @@ enum class BatchErrors {
 BatchErrors batch_errors_from_name(const std::string& name);
 
 // Null entries are refused with std::invalid_argument before any bond is valued.
-std::vector<double> yields(const std::vector<const Bond*>& bonds,
-                           const EvaluationContext& ctx, BatchErrors errors);
+std::vector<double> yields(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                           BatchErrors errors);
 std::vector<double> dirty_prices(const std::vector<const Bond*>& bonds,
                                  const EvaluationContext& ctx, BatchErrors errors);
 std::vector<double> clean_prices(const std::vector<const Bond*>& bonds,

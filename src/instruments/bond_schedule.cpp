@@ -35,8 +35,8 @@ std::int32_t scaled(std::int32_t count, std::int64_t multiplier, const Tenor& pe
 
 }  // namespace
 
-date::year_month_day roll_date(date::year_month_day anchor, const Tenor& period,
-                               std::int64_t k, bool end_of_month) {
+date::year_month_day roll_date(date::year_month_day anchor, const Tenor& period, std::int64_t k,
+                               bool end_of_month) {
     // Moving with NO_ADJ never consults the calendar's closing days.
     static const Calendar::HolidayCalendar kAnyCalendar;
     Tenor step = period;
@@ -96,8 +96,8 @@ double icma_first_period_fraction(date::year_month_day from, date::year_month_da
         const date::year_month_day part_start = std::max(from, notional_start);
         const date::year_month_day part_end = std::min(to, notional_end);
         if (part_start < part_end) {
-            fraction += icma_year_fraction(part_start, part_end, notional_start, notional_end,
-                                           period);
+            fraction +=
+                icma_year_fraction(part_start, part_end, notional_start, notional_end, period);
         }
         if (notional_start <= from) {
             return fraction;
@@ -111,17 +111,15 @@ constexpr const char* kFirstCouponOutside =
     "not after the maturity date";
 }  // namespace
 
-std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
-                                                     date::year_month_day end,
-                                                     const Tenor& period,
-                                                     Calendar::BusinessDayConvention convention,
-                                                     Calendar::DayCountMethod method,
-                                                     const Calendar::HolidayCalendar& calendar,
-                                                     bool end_of_month,
-                                                     std::optional<date::year_month_day>
-                                                         first_coupon) {
-    const bool negative = period.days < 0 || period.weeks < 0 || period.months < 0 || period.years < 0;
-    const bool zero = period.days == 0 && period.weeks == 0 && period.months == 0 && period.years == 0;
+std::vector<SchedulePeriod> generate_coupon_schedule(
+    date::year_month_day start, date::year_month_day end, const Tenor& period,
+    Calendar::BusinessDayConvention convention, Calendar::DayCountMethod method,
+    const Calendar::HolidayCalendar& calendar, bool end_of_month,
+    std::optional<date::year_month_day> first_coupon) {
+    const bool negative =
+        period.days < 0 || period.weeks < 0 || period.months < 0 || period.years < 0;
+    const bool zero =
+        period.days == 0 && period.weeks == 0 && period.months == 0 && period.years == 0;
     if (negative || zero) {
         throw std::invalid_argument(kPeriodPrefix + period.text + kPeriodSuffix);
     }

@@ -50,14 +50,10 @@ double icma_first_period_fraction(date::year_month_day from, date::year_month_da
 // Fails with std::invalid_argument when the period cannot advance (a negative count, or all
 // counts zero), when start is not before end, when the first coupon date is not after start
 // or is after end, or for ACT_ACT with a period in weeks or days.
-std::vector<SchedulePeriod> generate_coupon_schedule(date::year_month_day start,
-                                                     date::year_month_day end,
-                                                     const Tenor& period,
-                                                     Calendar::BusinessDayConvention convention,
-                                                     Calendar::DayCountMethod method,
-                                                     const Calendar::HolidayCalendar& calendar,
-                                                     bool end_of_month = false,
-                                                     std::optional<date::year_month_day>
-                                                         first_coupon = std::nullopt);
+std::vector<SchedulePeriod> generate_coupon_schedule(
+    date::year_month_day start, date::year_month_day end, const Tenor& period,
+    Calendar::BusinessDayConvention convention, Calendar::DayCountMethod method,
+    const Calendar::HolidayCalendar& calendar, bool end_of_month = false,
+    std::optional<date::year_month_day> first_coupon = std::nullopt);
 
 }  // namespace LinearInstruments

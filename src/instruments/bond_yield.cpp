@@ -78,8 +78,8 @@ YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx) {
         return YieldPricer::current(bond.accrued_interests(ctx), bond.coupon_rate);
     case YieldCalcType::SIMPLE_YIELD: {
         // Time to maturity without 29 Februaries, whatever the bond's own day count.
-        const double years = Calendar::year_frac(settlement, bond.maturity_date,
-                                                 Calendar::DayCountMethod::NL_365);
+        const double years =
+            Calendar::year_frac(settlement, bond.maturity_date, Calendar::DayCountMethod::NL_365);
         return YieldPricer::simple(bond.accrued_interests(ctx), bond.coupon_rate, years);
     }
     case YieldCalcType::STREET:

@@ -23,9 +23,7 @@ YieldPricer YieldPricer::simple(double accrued, double coupon_rate, double years
     return pricer;
 }
 
-YieldPricer YieldPricer::nothing_left() {
-    return YieldPricer{};
-}
+YieldPricer YieldPricer::nothing_left() { return YieldPricer{}; }
 
 YieldPricer YieldPricer::regular_periods(double coupon_rate, double frequency,
                                          double first_fraction, double rows) {

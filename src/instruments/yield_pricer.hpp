@@ -18,8 +18,8 @@ public:
     static YieldPricer nothing_left();
     // Street yield of regular coupon periods: `rows` whole periods of coupon c / n each, the
     // first after a fraction `first_fraction` of a period (at most one), redemption in the last.
-    static YieldPricer regular_periods(double coupon_rate, double frequency,
-                                       double first_fraction, double rows);
+    static YieldPricer regular_periods(double coupon_rate, double frequency, double first_fraction,
+                                       double rows);
     // Street yield of rows ending in a short period: each row's own amount per unit of face
     // value, the first paid after `first_fraction` of a period, each later one a whole period
     // after the one before, except the last, which comes `last_fraction` of a period after it.

@@ -109,9 +109,8 @@ bool load_float_array(py::handle source, std::vector<double>& values) {
 
 py::array_t<double> to_float_array(std::vector<double>&& values) {
     auto owned = std::make_unique<std::vector<double>>(std::move(values));
-    const py::capsule owner(owned.get(), [](void* vector) {
-        delete static_cast<std::vector<double>*>(vector);
-    });
+    const py::capsule owner(owned.get(),
+                            [](void* vector) { delete static_cast<std::vector<double>*>(vector); });
     std::vector<double>* vector = owned.release();
     const auto count = static_cast<py::ssize_t>(vector->size());
     constexpr auto stride = static_cast<py::ssize_t>(sizeof(double));

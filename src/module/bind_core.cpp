@@ -48,7 +48,8 @@ void bind_evaluation_context(py::module_& m) {
         .def("__repr__", &context_repr);
     def_pickle(
         context, context_call, [](const EvaluationContext& ctx) { return ctx.calendars(); },
-        [](EvaluationContext& ctx, const std::map<std::string, Calendar::HolidayCalendar>& calendars) {
+        [](EvaluationContext& ctx,
+           const std::map<std::string, Calendar::HolidayCalendar>& calendars) {
             ctx.set_calendars(calendars);
         });
 }
@@ -92,7 +93,8 @@ void bind_calibration_config(py::module_& m) {
                 return config_value(self).equal(config_value(other));
             },
             py::is_operator())
-        .def("__hash__", [](const CalibrationConfig& self) { return py::hash(config_value(self)); });
+        .def("__hash__",
+             [](const CalibrationConfig& self) { return py::hash(config_value(self)); });
     def_call_repr(config, config_call);
     def_pickle(config, config_call);
 }

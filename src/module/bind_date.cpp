@@ -2,7 +2,6 @@
 
 #include <pybind11/operators.h>
 #include <pybind11/pybind11.h>
-#include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
 #include "dates/day_count.hpp"
@@ -41,10 +40,9 @@ void bind_tenor(py::module_& m) {
     py::class_<Tenor> tenor(m, "Tenor", kTenorDoc);
     tenor.def(py::init<const std::string&>())
         .def(py::self == py::self)
-        .def("__hash__",
-             [](const Tenor& self) {
-                 return py::hash(py::make_tuple(self.days, self.weeks, self.months, self.years));
-             });
+        .def("__hash__", [](const Tenor& self) {
+            return py::hash(py::make_tuple(self.days, self.weeks, self.months, self.years));
+        });
     def_call_repr(tenor, tenor_call);
     def_pickle(tenor, tenor_call);
 }
@@ -113,13 +111,9 @@ void bind_market_calendar(py::module_& m) {
           py::arg("start_year"), py::arg("end_year"));
 }
 
-void bind_add_tenor(py::module_& m) {
-    m.def("add_tenor", &add_tenor, kAddTenorDoc);
-}
+void bind_add_tenor(py::module_& m) { m.def("add_tenor", &add_tenor, kAddTenorDoc); }
 
-void bind_year_frac(py::module_& m) {
-    m.def("year_frac", &Calendar::year_frac, kYearFracDoc);
-}
+void bind_year_frac(py::module_& m) { m.def("year_frac", &Calendar::year_frac, kYearFracDoc); }
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <tuple>
 
-#include <pybind11/pybind11.h>
 #include <pybind11/operators.h>
+#include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "curves/discounting.hpp"
@@ -104,18 +104,18 @@ py::array_t<double> model_discount_factors(const NielsonSiegelSvenssonModel& mod
 }
 
 ConstructorCall model_call(const NielsonSiegelSvenssonModel& model) {
-    return {py::make_tuple(model.beta0, model.beta1, model.beta2, model.beta3, model.tau1,
-                           model.tau2),
-            {}};
+    return {
+        py::make_tuple(model.beta0, model.beta1, model.beta2, model.beta3, model.tau1, model.tau2),
+        {}};
 }
 
 void bind_nss_model(py::module_& m) {
     py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel", kNssModelDoc);
     model
-        .def(py::init([](double beta0, double beta1, double beta2, double beta3, double tau1,
-                         double tau2) {
-            return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
-        }))
+        .def(py::init(
+            [](double beta0, double beta1, double beta2, double beta3, double tau1, double tau2) {
+                return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
+            }))
         .def_readwrite("beta0", &NielsonSiegelSvenssonModel::beta0)
         .def_readwrite("beta1", &NielsonSiegelSvenssonModel::beta1)
         .def_readwrite("beta2", &NielsonSiegelSvenssonModel::beta2)
@@ -164,10 +164,10 @@ const PythonNSSBondCurve& python_curve(const NSSBondCurve& curve) {
 // The curve's instruments travel as the very objects it holds, so that they stay shared with
 // whatever else is pickled or copied beside the curve.
 ConstructorCall curve_call(const NSSBondCurve& curve) {
-    return {py::make_tuple(curve.name, curve.curve_date, curve.get_model(), curve.dcm,
-                           py::list(py::cast(python_curve(curve).owners())),
-                           curve.discounting_type),
-            {}};
+    return {
+        py::make_tuple(curve.name, curve.curve_date, curve.get_model(), curve.dcm,
+                       py::list(py::cast(python_curve(curve).owners())), curve.discounting_type),
+        {}};
 }
 
 // The fitted state travels whole, so that a fitted curve comes back fitted, with the same
@@ -177,7 +177,7 @@ using PickledCurveState =
 
 PickledCurveState curve_state(const NSSBondCurve& curve) {
     const YieldCurves::CurveState state = curve.state();
-    return {state.model,           state.calibrated,        state.last_fit.method,
+    return {state.model,           state.calibrated,           state.last_fit.method,
             state.last_fit.status, state.last_fit.evaluations, state.last_fit.converged};
 }
 
@@ -198,7 +198,8 @@ std::string curve_repr(const py::object& self) {
 void bind_nss_bond_curve(py::module_& m) {
     py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve", kNssBondCurveDoc,
                                                py::custom_type_setup(curve_type_setup));
-    curve.def(py::init([](std::string name, date::year_month_day curve_date,
+    curve
+        .def(py::init([](std::string name, date::year_month_day curve_date,
                          const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
                          CurveInstruments instruments,
                          DiscountingType discounting_type) -> NSSBondCurve* {
@@ -215,11 +216,11 @@ void bind_nss_bond_curve(py::module_& m) {
 // A report is a record of numbers: it rebuilds from its fields, so that it travels with the
 // curve's results to another process.
 ConstructorCall fit_report_call(const FitReport& report) {
-    return {py::make_tuple(report.method, report.converged, report.status, report.message,
-                           report.evaluations, report.model, report.market_prices,
-                           report.model_prices, report.price_errors, report.rms_price_error,
-                           report.max_abs_price_error),
-            {}};
+    return {
+        py::make_tuple(report.method, report.converged, report.status, report.message,
+                       report.evaluations, report.model, report.market_prices, report.model_prices,
+                       report.price_errors, report.rms_price_error, report.max_abs_price_error),
+        {}};
 }
 
 void bind_fit_report(py::module_& m) {
@@ -307,12 +308,12 @@ void bind_bill(py::module_& m) {
 
 ConstructorCall bond_call(const Bond& bond) {
     const auto [quote, quote_type] = bond.get_quote_with_type();
-    ConstructorCall call{py::make_tuple(bond.issuer, bond.currency, bond.issue_date,
-                                        bond.dated_date, bond.maturity_date, bond.bdc, bond.dcm,
-                                        bond.calendar, quote, bond.coupon_rate, quote_type,
-                                        bond.face_value, bond.settlement_lag, bond.pay_freq,
-                                        bond.yield_calc_type),
-                         {}};
+    ConstructorCall call{
+        py::make_tuple(bond.issuer, bond.currency, bond.issue_date, bond.dated_date,
+                       bond.maturity_date, bond.bdc, bond.dcm, bond.calendar, quote,
+                       bond.coupon_rate, quote_type, bond.face_value, bond.settlement_lag,
+                       bond.pay_freq, bond.yield_calc_type),
+        {}};
     if (bond.get_end_of_month()) {
         call.keywords["end_of_month"] = true;
     }
@@ -340,10 +341,9 @@ void bind_bond(py::module_& m) {
                       Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>>(),
              py::arg("issuer"), py::arg("currency"), py::arg("issue_date"), py::arg("dated_date"),
              py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"), py::arg("calendar"),
-             py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"),
-             py::arg("face_value"), py::arg("settlement_lag"), py::arg("pay_freq"),
-             py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
-             py::arg("end_of_month").noconvert() = false,
+             py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"), py::arg("face_value"),
+             py::arg("settlement_lag"), py::arg("pay_freq"), py::arg("yield_calc_type"),
+             py::pos_only(), py::kw_only(), py::arg("end_of_month").noconvert() = false,
              py::arg("first_coupon_date") = py::none())
         .def("_get_dated_date", &Bond::get_dated_date)
         .def("_get_coupon_rate", &Bond::get_coupon_rate)
@@ -367,10 +367,9 @@ auto bond_batch(BondBatch batch) {
                    const std::string& errors) {
         const LinearInstruments::BatchErrors on_error =
             LinearInstruments::batch_errors_from_name(errors);
-        return to_float_array(
-            on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
-                return batch(bonds.bonds, copy, on_error);
-            }));
+        return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
+            return batch(bonds.bonds, copy, on_error);
+        }));
     };
 }
 

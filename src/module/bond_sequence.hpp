@@ -28,8 +28,7 @@ public:
     PYBIND11_TYPE_CASTER(tarnbeck::BondSequence, const_name("Sequence[Bond]"));
 
     bool load(handle source, bool /*convert*/) {
-        if (!isinstance<sequence>(source) || isinstance<str>(source) ||
-            isinstance<bytes>(source)) {
+        if (!isinstance<sequence>(source) || isinstance<str>(source) || isinstance<bytes>(source)) {
             return false;
         }
         auto owners = reinterpret_steal<tuple>(PySequence_Tuple(source.ptr()));

@@ -142,8 +142,8 @@ py::ssize_t calendar_hash(const Calendar::HolidayCalendar& calendar) {
     }
     std::sort(weekend.begin(), weekend.end());
     weekend.erase(std::unique(weekend.begin(), weekend.end()), weekend.end());
-    return py::hash(py::make_tuple(calendar.name, holidays_to_python(calendar),
-                                   py::tuple(py::cast(weekend))));
+    return py::hash(
+        py::make_tuple(calendar.name, holidays_to_python(calendar), py::tuple(py::cast(weekend))));
 }
 
 }  // namespace tarnbeck

@@ -73,10 +73,10 @@ bool is_python_date(PyObject* object) {
 bool load_python_date(PyObject* object, date::year_month_day& value) {
     if (is_python_date(object)) {
         // The fields of the date part, which every subtype of date keeps in the same place.
-        value = date::year_month_day{
-            date::year{PyDateTime_GET_YEAR(object)},
-            date::month{static_cast<unsigned>(PyDateTime_GET_MONTH(object))},
-            date::day{static_cast<unsigned>(PyDateTime_GET_DAY(object))}};
+        value =
+            date::year_month_day{date::year{PyDateTime_GET_YEAR(object)},
+                                 date::month{static_cast<unsigned>(PyDateTime_GET_MONTH(object))},
+                                 date::day{static_cast<unsigned>(PyDateTime_GET_DAY(object))}};
         return true;
     }
     return is_datetime64(object) && load_datetime64(object, value);

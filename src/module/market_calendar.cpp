@@ -17,7 +17,7 @@ namespace {
 // Where each market's closing days come from in the `holidays` package.
 struct MarketSource {
     const char* market;
-    const char* function;     // holidays.financial_holidays or holidays.country_holidays
+    const char* function;  // holidays.financial_holidays or holidays.country_holidays
     const char* code;
     const char* subdivision;  // nullptr for the whole country or market
 };
@@ -69,24 +69,23 @@ py::module_ import_holidays() {
 
 // The package covers a fixed span of years per source and is silent outside it; a calendar
 // quietly empty there would roll through real holidays, so such a span is refused.
-void require_covered_years(const py::object& holidays, const MarketSource& source,
-                           int start_year, int end_year) {
+void require_covered_years(const py::object& holidays, const MarketSource& source, int start_year,
+                           int end_year) {
     const py::object first = py::getattr(holidays, "start_year", py::none());
     const py::object last = py::getattr(holidays, "end_year", py::none());
     const bool starts_early = !first.is_none() && start_year < first.cast<int>();
     const bool ends_late = !last.is_none() && end_year > last.cast<int>();
     if (starts_early || ends_late) {
-        throw std::invalid_argument(
-            kYearsPrefix + std::string(source.market) + kYearsInfix +
-            std::string(py::str(first)) + " to " + std::string(py::str(last)) + kYearsSuffix +
-            std::to_string(start_year) + " to " + std::to_string(end_year));
+        throw std::invalid_argument(kYearsPrefix + std::string(source.market) + kYearsInfix +
+                                    std::string(py::str(first)) + " to " +
+                                    std::string(py::str(last)) + kYearsSuffix +
+                                    std::to_string(start_year) + " to " + std::to_string(end_year));
     }
 }
 
 }  // namespace
 
-Calendar::HolidayCalendar market_calendar(const std::string& market, int start_year,
-                                          int end_year) {
+Calendar::HolidayCalendar market_calendar(const std::string& market, int start_year, int end_year) {
     const MarketSource& source = find_source(market);
     if (start_year > end_year) {
         throw std::invalid_argument(kYearOrderPrefix + std::to_string(start_year) +

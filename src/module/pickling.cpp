@@ -31,14 +31,14 @@ std::string call_repr(const py::handle& self, const ConstructorCall& call) {
 }
 
 void refuse_pickling_without_reduce(const py::module_& module) {
-    const py::object object_reduce = py::module_::import("builtins").attr("object").attr("__reduce__");
+    const py::object object_reduce =
+        py::module_::import("builtins").attr("object").attr("__reduce__");
     for (const py::type& cls : registered_classes(module)) {
         if (!object_reduce.is(cls.attr("__reduce__"))) {
             continue;
         }
-        const std::string message = "cannot pickle '" +
-                                     cls.attr("__module__").cast<std::string>() + "." +
-                                     cls.attr("__name__").cast<std::string>() + "' object";
+        const std::string message = "cannot pickle '" + cls.attr("__module__").cast<std::string>() +
+                                    "." + cls.attr("__name__").cast<std::string>() + "' object";
         cls.attr("__reduce__") = py::cpp_function(
             [message](const py::object&) -> py::object { throw py::type_error(message); },
             py::name("__reduce__"), py::is_method(cls));

@@ -69,8 +69,9 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of, StateO
     cls.def("__reduce__", [call_of, state_of](const py::object& self) {
         const Class& native = self.cast<const Class&>();
         const ConstructorCall call = call_of(native);
-        return py::make_tuple(pickling_detail::rebuilder(self, call), call.args,
-                              py::make_tuple(state_of(native), pickling_detail::instance_dict(self)));
+        return py::make_tuple(
+            pickling_detail::rebuilder(self, call), call.args,
+            py::make_tuple(state_of(native), pickling_detail::instance_dict(self)));
     });
     // pybind11 takes any function named __setstate__ for a constructor, and skips it on an
     // object already built; this one restores into the rebuilt object, so it is named

@@ -39,8 +39,9 @@ namespace pybind11::detail {
 template <>
 struct type_caster<SchedulePeriod> {
 public:
-    PYBIND11_TYPE_CASTER(SchedulePeriod,
-                         const_name("Tuple[datetime.date, datetime.date, int, float, datetime.date]"));
+    PYBIND11_TYPE_CASTER(
+        SchedulePeriod,
+        const_name("Tuple[datetime.date, datetime.date, int, float, datetime.date]"));
 
     bool load(handle, bool) { return false; }
 

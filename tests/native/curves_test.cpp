@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <Eigen/Core>
 #include <date/date.h>
+#include <gtest/gtest.h>
 
 #include "curves/discounting.hpp"
 #include "curves/nss_calibration.hpp"
@@ -19,9 +18,9 @@
 
 namespace {
 
+using test_support::expect_throw_message;
 using YieldCurveModels::NielsonSiegelSvenssonModel;
 using YieldCurves::NSSCalibrationFunctor;
-using test_support::expect_throw_message;
 
 const date::year_month_day kPaid = test_support::ymd(2030, 1, 15);
 
@@ -221,18 +220,20 @@ TEST_P(ConvergenceStatus, Reading) {
         << "status " << GetParam().status;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllStatuses, ConvergenceStatus,
-    ::testing::Values(StatusCase{-2, false}, StatusCase{-1, false}, StatusCase{0, false},
-                      StatusCase{1, true}, StatusCase{2, true}, StatusCase{3, true},
-                      StatusCase{4, true}, StatusCase{5, false}, StatusCase{6, false},
-                      StatusCase{7, false}, StatusCase{8, false}, StatusCase{9, false}),
-    [](const ::testing::TestParamInfo<StatusCase>& info) {
-        const int status = info.param.status;
-        // A bare number would be taken by CTest for an index and replaced by the case's bytes.
-        return status < 0 ? "status_minus" + std::to_string(-status)
-                          : "status_" + std::to_string(status);
-    });
+INSTANTIATE_TEST_SUITE_P(AllStatuses, ConvergenceStatus,
+                         ::testing::Values(StatusCase{-2, false}, StatusCase{-1, false},
+                                           StatusCase{0, false}, StatusCase{1, true},
+                                           StatusCase{2, true}, StatusCase{3, true},
+                                           StatusCase{4, true}, StatusCase{5, false},
+                                           StatusCase{6, false}, StatusCase{7, false},
+                                           StatusCase{8, false}, StatusCase{9, false}),
+                         [](const ::testing::TestParamInfo<StatusCase>& info) {
+                             const int status = info.param.status;
+                             // A bare number would be taken by CTest for an index and replaced by
+                             // the case's bytes.
+                             return status < 0 ? "status_minus" + std::to_string(-status)
+                                               : "status_" + std::to_string(status);
+                         });
 
 // Zero-coupon instruments priced exactly on a known curve.
 NSSCalibrationFunctor zero_coupon_problem(std::size_t count) {
@@ -292,13 +293,14 @@ TEST_P(NssMinimizeImproper, TakesNoStep) {
     EXPECT_EQ(x, YieldCurves::to_parameters(kSeed));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FewerResidualsThanParametersOrNoBudget, NssMinimizeImproper,
-    ::testing::Values(ImproperCase{"five_instruments", 5, 10000},
-                      ImproperCase{"no_instruments", 0, 10000},
-                      ImproperCase{"zero_evaluations", 10, 0},
-                      ImproperCase{"negative_evaluations", 10, -3}),
-    [](const ::testing::TestParamInfo<ImproperCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(FewerResidualsThanParametersOrNoBudget, NssMinimizeImproper,
+                         ::testing::Values(ImproperCase{"five_instruments", 5, 10000},
+                                           ImproperCase{"no_instruments", 0, 10000},
+                                           ImproperCase{"zero_evaluations", 10, 0},
+                                           ImproperCase{"negative_evaluations", 10, -3}),
+                         [](const ::testing::TestParamInfo<ImproperCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(NssMinimize, SixInstrumentsAreAProperProblem) {
     const NSSCalibrationFunctor functor = zero_coupon_problem(6);

@@ -93,8 +93,7 @@ protected:
     void SetUp() override {
         // Monday 3 June 2024; out of order and duplicated on purpose: both are harmless.
         calendar.name = "TEST";
-        calendar.holidays = {ymd(2024, 12, 25), ymd(2024, 6, 3), ymd(2024, 5, 31),
-                             ymd(2024, 6, 3)};
+        calendar.holidays = {ymd(2024, 12, 25), ymd(2024, 6, 3), ymd(2024, 5, 31), ymd(2024, 6, 3)};
     }
     HolidayCalendar calendar;
 };
@@ -165,8 +164,9 @@ TEST(HolidayCalendarTest, ModifiedFollowingComparesMonthNumbersOnly) {
          day += date::days{1}) {
         calendar.holidays.emplace_back(day);
     }
-    EXPECT_EQ(Calendar::adjust(ymd(2024, 1, 31), calendar, BusinessDayConvention::MODIFIED_FOLLOWING),
-              ymd(2025, 1, 15));
+    EXPECT_EQ(
+        Calendar::adjust(ymd(2024, 1, 31), calendar, BusinessDayConvention::MODIFIED_FOLLOWING),
+        ymd(2025, 1, 15));
 }
 
 TEST(HolidayCalendarTest, OtherWeekend) {
@@ -198,11 +198,12 @@ class NoBusinessDay : public ::testing::Test {
 protected:
     void SetUp() override {
         calendar.name = "CLOSED";
-        calendar.weekend = {date::Wednesday, date::Saturday, date::Sunday, date::Monday,
-                            date::Friday, date::Tuesday, date::Thursday};
+        calendar.weekend = {date::Wednesday, date::Saturday, date::Sunday,  date::Monday,
+                            date::Friday,    date::Tuesday,  date::Thursday};
     }
     HolidayCalendar calendar;
-    const std::string message = "Calendar CLOSED has no business day: every weekday is a weekend day";
+    const std::string message =
+        "Calendar CLOSED has no business day: every weekday is a weekend day";
     const year_month_day day = ymd(2024, 6, 5);
 };
 
@@ -265,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       YearFracCase{ymd(2024, 2, 29), ymd(2025, 2, 28), 364 / 365.0},
                       YearFracCase{ymd(2024, 2, 1), ymd(2024, 2, 29), 27 / 365.0},
                       YearFracCase{ymd(2024, 3, 1), ymd(2024, 12, 31), 305 / 365.0},
-                      YearFracCase{ymd(1896, 1, 1), ymd(1904, 1, 1), 2920 / 365.0},  // 1900 is common
+                      YearFracCase{ymd(1896, 1, 1), ymd(1904, 1, 1),
+                                   2920 / 365.0},  // 1900 is common
                       YearFracCase{ymd(2025, 1, 1), ymd(2023, 1, 1), -731 / 365.0}),
     [](const ::testing::TestParamInfo<YearFracCase>& info) {
         return name_of(info.param.start) + "_to_" + name_of(info.param.end);
@@ -376,8 +378,7 @@ TEST(TenorArithmeticRange, ResultsBeyondDatetimeYearsStayExact) {
     EXPECT_EQ(add_tenor(ymd(2024, 1, 1), Tenor("10000Y"), calendar, no_adj), ymd(12024, 1, 1));
     EXPECT_EQ(add_tenor(ymd(2024, 1, 1), Tenor("-2024Y"), calendar, no_adj), ymd(0, 1, 1));
     EXPECT_EQ(add_tenor(ymd(2024, 3, 1), Tenor("-2025Y"), calendar, no_adj), ymd(-1, 3, 1));
-    EXPECT_EQ(add_tenor(ymd(2024, 12, 31), Tenor("30743Y"), calendar, no_adj),
-              ymd(32767, 12, 31));
+    EXPECT_EQ(add_tenor(ymd(2024, 12, 31), Tenor("30743Y"), calendar, no_adj), ymd(32767, 12, 31));
     EXPECT_EQ(add_tenor(ymd(2024, 1, 1), Tenor("-34791Y"), calendar, no_adj), ymd(-32767, 1, 1));
     EXPECT_EQ(add_tenor(ymd(32767, 12, 1), Tenor("30D"), calendar, no_adj), ymd(32767, 12, 31));
     // 32767-12-31 is a Sunday: modified following stays in December.
@@ -426,7 +427,9 @@ TEST(TenorArithmeticRange, ScaledCopiesReportTheirText) {
     Tenor scaled("6M");
     scaled.months = 6 * 70000;
     expect_throw_message<std::runtime_error>(
-        [&] { add_tenor(ymd(2024, 1, 1), scaled, HolidayCalendar{}, BusinessDayConvention::NO_ADJ); },
+        [&] {
+            add_tenor(ymd(2024, 1, 1), scaled, HolidayCalendar{}, BusinessDayConvention::NO_ADJ);
+        },
         "Adding tenor 6M leaves the supported range of years -32767 to 32767");
     // Every count takes part at once.
     Tenor mixed("1Y");
@@ -542,9 +545,9 @@ TEST(NoLeapYearFraction, CountsEvery29FebruaryAlsoBeforeYearOne) {
     };
     const std::vector<year_month_day> days = {
         ymd(-32767, 1, 1), ymd(-1601, 3, 1), ymd(-401, 12, 31), ymd(-400, 2, 29),
-        ymd(-100, 2, 28), ymd(-4, 2, 29), ymd(-1, 6, 30), ymd(0, 1, 1),
-        ymd(0, 3, 1), ymd(1, 1, 1), ymd(4, 2, 29), ymd(1900, 3, 1),
-        ymd(2000, 2, 29), ymd(2024, 1, 31), ymd(9999, 12, 31), ymd(32767, 12, 31)};
+        ymd(-100, 2, 28),  ymd(-4, 2, 29),   ymd(-1, 6, 30),    ymd(0, 1, 1),
+        ymd(0, 3, 1),      ymd(1, 1, 1),     ymd(4, 2, 29),     ymd(1900, 3, 1),
+        ymd(2000, 2, 29),  ymd(2024, 1, 31), ymd(9999, 12, 31), ymd(32767, 12, 31)};
     for (const year_month_day start : days) {
         for (const year_month_day end : days) {
             if (end < start) {

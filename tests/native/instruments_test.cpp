@@ -57,8 +57,8 @@ TEST(CouponSchedule, HolidaysMovePaymentsButNotAccrualDates) {
     // a Sunday, so following lands on Monday 2 August, out of July: back to Thursday 29 July.
     const HolidayCalendar calendar = calendar_with({ymd(2021, 4, 30), ymd(2021, 7, 30)});
     const auto rows = LinearInstruments::generate_coupon_schedule(
-        ymd(2021, 1, 30), ymd(2021, 10, 30), Tenor("3M"),
-        BusinessDayConvention::MODIFIED_FOLLOWING, DayCountMethod::ACT_360, calendar);
+        ymd(2021, 1, 30), ymd(2021, 10, 30), Tenor("3M"), BusinessDayConvention::MODIFIED_FOLLOWING,
+        DayCountMethod::ACT_360, calendar);
 
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].accrual_end, ymd(2021, 4, 30));
@@ -162,8 +162,8 @@ TEST(InstrumentThreads, OneBondValuedRequotedAndReadFromSeveralThreads) {
     // Each thread values at its own market date, so every valuation replaces what another
     // thread cached; results must still be those of a bond valued alone.
     Bond bond = quarterly_bond("3M");
-    const std::vector<year_month_day> dates = {ymd(2021, 3, 1), ymd(2021, 6, 15),
-                                               ymd(2021, 9, 1), ymd(2021, 11, 30)};
+    const std::vector<year_month_day> dates = {ymd(2021, 3, 1), ymd(2021, 6, 15), ymd(2021, 9, 1),
+                                               ymd(2021, 11, 30)};
     std::vector<double> expected;
     for (const year_month_day market_date : dates) {
         Bond alone = quarterly_bond("3M");
