@@ -7,7 +7,9 @@ namespace YieldCurveModels {
 DecayLoadings decay_loadings(double t, double tau) {
     const double x = t / tau;
     const double e = std::exp(-x);
-    const double slope = (1 - e) / x;
+    // Once t / tau is too small to move exp(-x) off 1 (t under about 1e-16 tau), the quotient
+    // below is 0 or 0/0; its limit, 1, is the value. Every other time keeps the plain quotient.
+    const double slope = e == 1.0 ? 1.0 : (1 - e) / x;
     return DecayLoadings{x, e, slope, slope - e};
 }
 

@@ -182,6 +182,13 @@ class TestSpotRate:
         other_tau2 = (0.03, -0.01, 0.02, 0.0, 1.5, 0.5)
         assert NSS(*no_tau2_term)._spot_rate(4.0) == NSS(*other_tau2)._spot_rate(4.0)
 
+    @pytest.mark.parametrize("t", [5e-324, 1e-300, 1e-17], ids=["denormal", "tiny", "1e-17"])
+    def test_tiny_time_gives_the_short_rate(self, t):
+        # t / tau too small to move exp(-t / tau) off 1: the loadings' limit, not 0/0 or 0.
+        model = NSS(*HUMPED)
+        assert model._spot_rate(t) == HUMPED[0] + HUMPED[1]
+        assert model.spot_rates([t])[0] == HUMPED[0] + HUMPED[1]
+
     def test_long_end_approaches_level(self):
         assert NSS(*HUMPED)._spot_rate(1e6) == pytest.approx(0.03, abs=1e-6)
 
