@@ -100,9 +100,11 @@ sanitize: sanitize-configure
 # Random inputs through every public entry for FUZZ_SECONDS, against the sanitizer build; each
 # batch runs in a process of its own, so a crash is reported with its input (tests/fuzz).
 FUZZ_SECONDS ?= 600
+# A fixed first seed replays a run (CI uses one, so that its short run is the same every time).
+FUZZ_SEED   ?=
 fuzz: sanitize-configure
 	cmake --build $(ASAN_BUILD) --target tarnbeck
-	$(SANITIZER_ENV) $(VPY) tests/fuzz/fuzz.py --seconds $(FUZZ_SECONDS)
+	$(SANITIZER_ENV) $(VPY) tests/fuzz/fuzz.py --seconds $(FUZZ_SECONDS) $(if $(FUZZ_SEED),--seed $(FUZZ_SEED))
 
 demo: module
 	PYTHONPATH=$(BUILD) MPLBACKEND=Agg $(VPY) examples/fit_curve.py

@@ -465,8 +465,13 @@ def check_bond_yield(terms):
                     else twin._dirty_price, ctx)
     if repriced is not None:
         quote = bond_description["quote"]
-        # The solver stops within 1e-9 of the target price (relative for prices below 1).
-        assert math.isclose(repriced, quote, rel_tol=1e-7, abs_tol=1e-8), (solved, repriced, quote)
+        # The solver stops within 1e-9 of the target price (relative for prices below 1). A
+        # clean quote is solved as a dirty price and repriced back through the accrued interest,
+        # so a huge accrued interest adds its own rounding (a few of its last bits).
+        accrued = call(bond._accrued_interests, ctx)
+        rounding = 1e-15 * abs(accrued) if accrued is not None and math.isfinite(accrued) else 0.0
+        assert math.isclose(repriced, quote, rel_tol=1e-7, abs_tol=max(1e-8, rounding)), (
+            solved, repriced, quote)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -165,7 +165,7 @@ def describe_status(status):
 
 def reproducer(entry, seed):
     return (f"PYTHONPATH={os.environ.get('PYTHONPATH', '')} {sys.executable} "
-            f"tests/fuzz/fuzz.py --worker --seconds 60 --only '{entry}' --seed {seed}")
+            f"tests/fuzz/fuzz.py --seconds 60 --only '{entry}' --seed {seed}")
 
 
 def tail(text, lines):
