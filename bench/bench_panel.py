@@ -19,9 +19,9 @@ EXAMPLE = Path(__file__).resolve().parents[1] / "examples" / "panel_fit.py"
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("panel_fit", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    source = importlib.util.spec_from_file_location("panel_fit", EXAMPLE)
+    module = importlib.util.module_from_spec(source)
+    source.loader.exec_module(module)
     return module
 
 
