@@ -14,7 +14,7 @@ import pytest
 from tarnbeck import date as tdate
 from tarnbeck import rates
 
-ROOT = Path(__file__).resolve().parents[2]
+ROOT = Path(__file__).resolve().parents[3]
 EXAMPLE = ROOT / "examples" / "panel_fit.py"
 GENERATOR = ROOT / "examples" / "data" / "make_panel.py"
 SHIPPED = ROOT / "examples" / "data" / "panel_quotes.csv.gz"

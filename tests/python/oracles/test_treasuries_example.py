@@ -3,7 +3,7 @@
 import pathlib
 import runpy
 
-EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "treasuries.py"
+EXAMPLE = pathlib.Path(__file__).resolve().parents[3] / "examples" / "treasuries.py"
 # The screen's fixed columns.
 COLUMNS = {"security": (0, 16), "price": (16, 27), "decimal": (27, 38), "accrued": (38, 48),
            "days": (48, 54), "yield": (54, 63), "current": (63, 72), "coupon": (72, 85),

@@ -21,7 +21,7 @@ NSS = rates.NielsonSiegelSvenssonModel
 CALIBRATION_FAILED = "Calibration failed!"
 NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
 
-SHAPES_FILE = Path(__file__).resolve().parent / "data" / "svensson_curves.csv"
+SHAPES_FILE = Path(__file__).resolve().parents[1] / "data" / "svensson_curves.csv"
 
 
 def read_shapes():
