@@ -56,6 +56,7 @@ public:
     // (0, 0, 0, 0, 1, 1). Refuses, before any change, more pairs than instruments or a pair
     // aimed at a null entry.
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
+    date::year_month_day get_curve_date() const override { return curve_date; }
     // One fit check for all the dates, then the model at each.
     std::vector<double> get_spot_rates(const EvaluationContext& ctx,
                                        const std::vector<date::year_month_day>& dates) override;

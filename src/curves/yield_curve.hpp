@@ -22,6 +22,8 @@ public:
     virtual double get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                            const date::year_month_day& end) = 0;
     virtual void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) = 0;
+    // The date every time of the curve runs from, under the curve's own day count.
+    virtual date::year_month_day get_curve_date() const = 0;
 
     // The three queries for many dates at once, element i equal to the single-date query of
     // date i (the first failing date's error propagates unchanged). A curve overrides them
