@@ -146,8 +146,8 @@ def continuous_yield_pct(quote: Quote, instrument: Instrument, dirty_price: floa
     are put on the curve's continuous basis so that markers and line share one scale.
     """
     if isinstance(instrument, rates.Bill):
-        return -math.log(dirty_price) / instrument._flows(ctx)[-1][1] * 100.0
-    street = bond_at_price(quote, dirty_price)._yield(ctx)
+        return -math.log(dirty_price) / instrument.flows(ctx)[-1][1] * 100.0
+    street = bond_at_price(quote, dirty_price).yield_(ctx)
     return 2.0 * math.log1p(street / 2.0) * 100.0
 
 
@@ -156,9 +156,9 @@ def yield_error_bp(quote: Quote, instrument: Instrument, market_price: float,
     """The pricing error as a yield: street yield for bonds, discount rate for bills."""
     if isinstance(instrument, rates.Bill):
         # price = 1 - discount rate x year fraction, so a price error maps linearly.
-        year_fraction = instrument._schedule(ctx)[0][3]
+        year_fraction = instrument.schedule(ctx)[0][3]
         return -(fitted_price - market_price) / year_fraction * 1e4
-    return (bond_at_price(quote, fitted_price)._yield(ctx) - instrument._yield(ctx)) * 1e4
+    return (bond_at_price(quote, fitted_price).yield_(ctx) - instrument.yield_(ctx)) * 1e4
 
 
 def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
@@ -170,8 +170,8 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
 
     dates = [MARKET_DATE + dt.timedelta(days=int(d)) for d in np.arange(7, 30 * 365 + 16, 7)]
     years = [(day - MARKET_DATE).days / 365.0 for day in dates]
-    zero = [curve._get_spot_rate(ctx, day) * 100.0 for day in dates]
-    forward = [curve._get_fwd(ctx, day, day) * 100.0 for day in dates]
+    zero = [curve.spot_rate(ctx, day) * 100.0 for day in dates]
+    forward = [curve.forward_rate(ctx, day, day) * 100.0 for day in dates]
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8.0, 7.0), dpi=120, sharex=True,
                                       gridspec_kw={"height_ratios": [2.2, 1.0]})
     top.plot(years, zero, color="tab:blue", linewidth=2.0, label="fitted NSS zero curve")
@@ -220,7 +220,7 @@ def main() -> None:
     curve = rates.NSSBondCurve("UST NSS", MARKET_DATE, rates.NielsonSiegelSvenssonModel(*SEED),
                                CURVE_DCM, instruments, DISCOUNTING)
     bills = sum(q.kind == "bill" for q in quotes)
-    settlement = instruments[0]._get_settlement_date(ctx)
+    settlement = instruments[0].settlement_date(ctx)
     print(f"Market date {MARKET_DATE}, settlement {settlement} (T+1); "
           f"{len(quotes)} instruments: {bills} bills, {len(quotes) - bills} bonds")
     print()
@@ -236,7 +236,7 @@ def main() -> None:
                                      instruments, DISCOUNTING)
     local = local_curve.fit_report(local_ctx)
     gap_days = range(91, 30 * 365 + 1, 7)
-    gap_bp = max(abs(local.model._spot_rate(d / 365.0) - report.model._spot_rate(d / 365.0))
+    gap_bp = max(abs(local.model.spot_rate(d / 365.0) - report.model.spot_rate(d / 365.0))
                  for d in gap_days) * 1e4
 
     def rms_yield_error_bp(fit: rates.FitReport) -> float:
@@ -259,9 +259,9 @@ def main() -> None:
     print("Zero rates, instantaneous forwards and discount factors")
     print(f"  {'tenor':>5s}  {'date':10s}  {'zero %':>7s}  {'fwd %':>7s}  {'discount':>8s}")
     for tenor, when in zip(TENORS, tenor_dates):
-        spot = curve._get_spot_rate(ctx, when)
-        forward = curve._get_fwd(ctx, when, when)
-        df = curve._get_df(ctx, when)
+        spot = curve.spot_rate(ctx, when)
+        forward = curve.forward_rate(ctx, when, when)
+        df = curve.discount_factor(ctx, when)
         print(f"  {tenor:>5s}  {when}  {spot * 100:7.4f}  {forward * 100:7.4f}  {df:8.6f}")
     print()
 
@@ -277,7 +277,7 @@ def main() -> None:
         print(f"  {quote.name:26s} {quote.quote_text:22s} {market_price * 100:9.4f} "
               f"{fitted * 100:9.4f} {error_bp:+8.2f} "
               f"{yield_error_bp(quote, inst, market_price, fitted, ctx):+8.2f}")
-        markers.append(Marker(quote.kind, inst._flows(ctx)[-1][1],
+        markers.append(Marker(quote.kind, inst.flows(ctx)[-1][1],
                               continuous_yield_pct(quote, inst, market_price, ctx),
                               continuous_yield_pct(quote, inst, fitted, ctx), error_bp))
     print()

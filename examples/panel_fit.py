@@ -104,9 +104,9 @@ def fit_day(day: str, rows: Sequence[QuoteRow]) -> dict[str, object]:
         return {**result, "error": str(error)}
     model_prices = []
     for item in instruments:
-        paid, _, amounts = zip(*item._flows(ctx))
+        paid, _, amounts = zip(*item.flows(ctx))
         model_prices.append(float(curve.discount_factors(ctx, paid) @ np.array(amounts)))
-    market_prices = [item._price(ctx) if isinstance(item, rates.Bill) else item._dirty_price(ctx)
+    market_prices = [item.price(ctx) if isinstance(item, rates.Bill) else item.dirty_price(ctx)
                      for item in instruments]
     squares = [(model - market) ** 2 for model, market in zip(model_prices, market_prices)]
     result.update({name: getattr(curve.model, name) for name in PARAMETER_NAMES})

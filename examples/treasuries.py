@@ -103,7 +103,7 @@ def context(market_date, us_calendar):
 def days_accrued(treasury, settlement, us_calendar):
     """Days from the coupon date before settlement (or the dated date) to settlement."""
     # Before its dated date a bond's schedule is its whole coupon schedule.
-    whole = bond(treasury, rates.YieldCalcType.STREET)._schedule(
+    whole = bond(treasury, rates.YieldCalcType.STREET).schedule(
         context(treasury.dated - dt.timedelta(days=30), us_calendar))
     start = max(start for start, _, _, _, _ in whole if start <= settlement)
     return (settlement - start).days
@@ -112,7 +112,7 @@ def days_accrued(treasury, settlement, us_calendar):
 def main():
     us_calendar = tdate.market_calendar("US", 2020, 2060)
     ctx = context(MARKET_DATE, us_calendar)
-    settlement = bond(BOOK[0], rates.YieldCalcType.STREET)._get_settlement_date(ctx)
+    settlement = bond(BOOK[0], rates.YieldCalcType.STREET).settlement_date(ctx)
 
     header = (f"{'Security':<16}{'Price':>11}{'Decimal':>11}{'Accrued':>10}{'Days':>6}"
               f"{'Yield':>9}{'Cur yld':>9}{'Next cpn':>13}{'Paid':>13}")
@@ -123,12 +123,12 @@ def main():
     for treasury in BOOK:
         street = bond(treasury, rates.YieldCalcType.STREET)
         current = bond(treasury, rates.YieldCalcType.CURRENT_YIELD)
-        _, next_coupon, _, _, paid = street._schedule(ctx)[0]
+        _, next_coupon, _, _, paid = street.schedule(ctx)[0]
         name = f"T {coupon_text(treasury.coupon)} {treasury.maturity:%m/%d/%y}"
-        print(f"{name:<16}{treasury.price_32nds:>11}{street._clean_price(ctx) * FACE:>11.5f}"
-              f"{street._accrued_interests(ctx) * FACE:>10.5f}"
+        print(f"{name:<16}{treasury.price_32nds:>11}{street.clean_price(ctx) * FACE:>11.5f}"
+              f"{street.accrued_interest(ctx) * FACE:>10.5f}"
               f"{days_accrued(treasury, settlement, us_calendar):>6}"
-              f"{street._yield(ctx):>9.3%}{current._yield(ctx):>9.3%}"
+              f"{street.yield_(ctx):>9.3%}{current.yield_(ctx):>9.3%}"
               f"{next_coupon.strftime('%d %b %Y'):>13}{paid.strftime('%d %b %Y'):>13}")
     for treasury in BOOK:
         if treasury.first_coupon:

@@ -98,7 +98,7 @@ def bond(dated: dt.date, maturity: dt.date, coupon: float, clean: float) -> rate
 
 
 def exact_dirty(instrument, truth: rates.NielsonSiegelSvenssonModel, ctx) -> float:
-    return sum(truth._df(t, DISCOUNTING) * amount for _, t, amount in instrument._flows(ctx))
+    return sum(truth.df(t, DISCOUNTING) * amount for _, t, amount in instrument.flows(ctx))
 
 
 def day_quotes(day: dt.date, truth: rates.NielsonSiegelSvenssonModel,
@@ -116,9 +116,9 @@ def day_quotes(day: dt.date, truth: rates.NielsonSiegelSvenssonModel,
     dated = refunding_date(day)
     for years in BOND_YEARS:
         maturity = dated.replace(year=dated.year + years)
-        coupon = max(round(truth._spot_rate(years) * 800) / 800, 0.00125)  # in eighths of 1%
+        coupon = max(round(truth.spot_rate(years) * 800) / 800, 0.00125)  # in eighths of 1%
         instrument = bond(dated, maturity, coupon, 1.0)
-        clean = exact_dirty(instrument, truth, ctx) - instrument._accrued_interests(ctx)
+        clean = exact_dirty(instrument, truth, ctx) - instrument.accrued_interest(ctx)
         clean += noise.gauss(0.0, PRICE_NOISE)
         rows.append({"label": f"{years}Y", "kind": "bond", "issue_date": dated.isoformat(),
                      "maturity_date": maturity.isoformat(), "coupon_pct": f"{coupon * 100:.3f}",

@@ -50,9 +50,9 @@ for label, kind, issue, mat, cpn, qt in rows:
     if kind == "bill":
         inst = rates.Bill("UST", "USD", issue_d, mat_d, td.BDC.FOLLOWING, td.DCM.ACT_360, "USGOV",
                           0.0, rates.QuoteType.PRICE, 100.0, lag)
-        (_, t, amount), = inst._flows(ctx)
-        price = amount / 100.0 * model._df(t, CONT)
-        yf = inst._schedule(ctx)[0][3]
+        (_, t, amount), = inst.flows(ctx)
+        price = amount / 100.0 * model.df(t, CONT)
+        yf = inst.schedule(ctx)[0][3]
         disc = (1.0 - price) / yf + noise_bp * 1e-4
         quote = round(disc * 100, 3) if qt == "RATE" else round((1.0 - disc * yf) * 100, 4)
     else:
@@ -60,13 +60,13 @@ for label, kind, issue, mat, cpn, qt in rows:
         inst = rates.Bond("UST", "USD", issue_d, issue_d, mat_d, td.BDC.FOLLOWING, td.DCM.ACT_365F,
                           "USGOV", 0.0, c, rates.QuoteType.DIRTY_PRICE, 100.0, lag, semi,
                           rates.YieldCalcType.STREET)
-        dirty = sum(a / 100.0 * model._df(t, CONT) for _, t, a in inst._flows(ctx))
-        inst._set_quote(dirty, rates.QuoteType.DIRTY_PRICE)
-        y = inst._yield(ctx) + noise_bp * 1e-4
+        dirty = sum(a / 100.0 * model.df(t, CONT) for _, t, a in inst.flows(ctx))
+        inst.set_quote(dirty, rates.QuoteType.DIRTY_PRICE)
+        y = inst.yield_(ctx) + noise_bp * 1e-4
         if qt == "RATE":
             quote = round(y * 100, 3)
         else:
-            inst._set_quote(y, rates.QuoteType.RATE)
-            quote = round(inst._clean_price(ctx) * 100, 3)
+            inst.set_quote(y, rates.QuoteType.RATE)
+            quote = round(inst.clean_price(ctx) * 100, 3)
     out.writerow([label, kind, issue, mat, cpn, qt, f"{quote:.4f}" if kind == "bill" and qt == "PRICE" else f"{quote:.3f}"])
     print(f"{label:8s} {mat} noise {noise_bp:+.2f}bp", file=sys.stderr)

@@ -24,6 +24,7 @@
 #include "module/date_caster.hpp"
 #include "module/gil_release.hpp"
 #include "module/pickling.hpp"
+#include "module/public_names.hpp"
 #include "module/row_casters.hpp"
 
 namespace py = pybind11;
@@ -80,12 +81,12 @@ constexpr const char* kBondDoc =
     "price.";
 
 void bind_yield_curve(py::module_& m) {
-    py::class_<YieldCurve>(m, "YieldCurve", kYieldCurveDoc)
-        .def("_get_spot_rate", &YieldCurve::get_spot_rate)
-        .def("_get_df", &YieldCurve::get_df)
-        .def("_get_fwd", &YieldCurve::get_fwd)
-        .def("_set_quotes", &YieldCurve::set_quotes)
-        .def("zero_rates", dates_query(&YieldCurve::get_spot_rates))
+    py::class_<YieldCurve> curve(m, "YieldCurve", kYieldCurveDoc);
+    def_twin(curve, "spot_rate", "_get_spot_rate", &YieldCurve::get_spot_rate);
+    def_twin(curve, "discount_factor", "_get_df", &YieldCurve::get_df);
+    def_twin(curve, "forward_rate", "_get_fwd", &YieldCurve::get_fwd);
+    def_twin(curve, "set_quotes", "_set_quotes", &YieldCurve::set_quotes);
+    curve.def("zero_rates", dates_query(&YieldCurve::get_spot_rates))
         .def("discount_factors", dates_query(&YieldCurve::get_dfs))
         .def("forward_rates", &forward_rates);
 }
@@ -121,10 +122,10 @@ void bind_nss_model(py::module_& m) {
         .def_readwrite("beta2", &NielsonSiegelSvenssonModel::beta2)
         .def_readwrite("beta3", &NielsonSiegelSvenssonModel::beta3)
         .def_readwrite("tau1", &NielsonSiegelSvenssonModel::tau1)
-        .def_readwrite("tau2", &NielsonSiegelSvenssonModel::tau2)
-        .def("_spot_rate", &NielsonSiegelSvenssonModel::spot_rate)
-        .def("_df", &NielsonSiegelSvenssonModel::df)
-        .def("spot_rates", &model_spot_rates)
+        .def_readwrite("tau2", &NielsonSiegelSvenssonModel::tau2);
+    def_twin(model, "spot_rate", "_spot_rate", &NielsonSiegelSvenssonModel::spot_rate);
+    def_twin(model, "df", "_df", &NielsonSiegelSvenssonModel::df);
+    model.def("spot_rates", &model_spot_rates)
         .def("discount_factors", &model_discount_factors)
         .def(py::self == py::self);  // parameters change in place: equality, but no hash
     def_call_repr(model, model_call);
@@ -259,8 +260,8 @@ void bind_fit_report(py::module_& m) {
 }
 
 void bind_debt_instrument(py::module_& m) {
-    py::class_<DebtInstrument>(m, "DebtInstrument", kDebtInstrumentDoc)
-        .def("_get_issuer", &DebtInstrument::get_issuer)
+    py::class_<DebtInstrument> instrument(m, "DebtInstrument", kDebtInstrumentDoc);
+    instrument.def("_get_issuer", &DebtInstrument::get_issuer)
         .def("_get_currency", &DebtInstrument::get_currency)
         .def("_get_issue_date", &DebtInstrument::get_issue_date)
         .def("_get_maturity_date", &DebtInstrument::get_maturity_date)
@@ -270,11 +271,17 @@ void bind_debt_instrument(py::module_& m) {
         .def("_get_quote", &DebtInstrument::get_quote, py::call_guard<py::gil_scoped_release>())
         .def("_get_quote_type", &DebtInstrument::get_quote_type,
              py::call_guard<py::gil_scoped_release>())
-        .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag)
-        .def("_schedule", without_gil(&DebtInstrument::schedule))
-        .def("_flows", without_gil(&DebtInstrument::flows))
-        .def("_get_settlement_date", without_gil(&DebtInstrument::get_settlement_date))
-        .def("_set_quote", &DebtInstrument::set_quote, py::call_guard<py::gil_scoped_release>());
+        .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag);
+    def_twin(instrument, "schedule", "_schedule", without_gil(&DebtInstrument::schedule));
+    def_twin(instrument, "flows", "_flows", without_gil(&DebtInstrument::flows));
+    def_twin(instrument, "settlement_date", "_get_settlement_date",
+             without_gil(&DebtInstrument::get_settlement_date));
+    def_twin(instrument, "set_quote", "_set_quote", &DebtInstrument::set_quote,
+             py::call_guard<py::gil_scoped_release>());
+    for (const char* name : {"issuer", "currency", "issue_date", "maturity_date", "bdc", "dcm",
+                             "calendar", "quote", "quote_type", "settlement_lag"}) {
+        def_accessor_property(instrument, name, ("_get_" + std::string(name)).c_str());
+    }
 }
 
 ConstructorCall bill_call(const Bill& bill) {
@@ -300,9 +307,10 @@ void bind_bill(py::module_& m) {
     bill.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
                       double, QuoteType, double, Tenor>())
-        .def("_price", without_gil(&Bill::price))
-        .def("_discount_rate", without_gil(&Bill::discount_rate))
         .def("__repr__", &bill_repr);
+    def_twin(bill, "price", "_price", without_gil(&Bill::price));
+    // No public twin: for a price quote this is a money-market yield, not a discount rate.
+    bill.def("_discount_rate", without_gil(&Bill::discount_rate));
     def_pickle(bill, bill_call);
 }
 
@@ -349,12 +357,16 @@ void bind_bond(py::module_& m) {
         .def("_get_coupon_rate", &Bond::get_coupon_rate)
         .def("_get_pay_freq", &Bond::get_pay_freq)
         .def("_get_end_of_month", &Bond::get_end_of_month)
-        .def("_get_first_coupon_date", &Bond::get_first_coupon_date)
-        .def("_accrued_interests", without_gil(&Bond::accrued_interests))
-        .def("_dirty_price", without_gil(&Bond::dirty_price))
-        .def("_clean_price", without_gil(&Bond::clean_price))
-        .def("_yield", without_gil(&Bond::yield))
-        .def("__repr__", &bond_repr);
+        .def("_get_first_coupon_date", &Bond::get_first_coupon_date);
+    def_twin(bond, "accrued_interest", "_accrued_interests", without_gil(&Bond::accrued_interests));
+    def_twin(bond, "dirty_price", "_dirty_price", without_gil(&Bond::dirty_price));
+    def_twin(bond, "clean_price", "_clean_price", without_gil(&Bond::clean_price));
+    def_twin(bond, "yield_", "_yield", without_gil(&Bond::yield));
+    bond.def("__repr__", &bond_repr);
+    for (const char* name :
+         {"dated_date", "coupon_rate", "pay_freq", "end_of_month", "first_coupon_date"}) {
+        def_accessor_property(bond, name, ("_get_" + std::string(name)).c_str());
+    }
     def_pickle(bond, bond_call);
 }
 

@@ -51,29 +51,33 @@ class YieldCurve(metaclass=_NativeType):
     """A zero curve (abstract: NSSBondCurve is the one kind). Rates are annual decimal
     fractions; a date before the curve date raises RuntimeError."""
 
-    def _get_spot_rate(self, context: EvaluationContext, date: _DateArg, /) -> float:
+    def spot_rate(self, context: EvaluationContext, date: _DateArg, /) -> float:
         """The zero rate to `date`, fitting the curve first if needed."""
-    def _get_df(self, context: EvaluationContext, date: _DateArg, /) -> float:
+    _get_spot_rate = spot_rate
+    def discount_factor(self, context: EvaluationContext, date: _DateArg, /) -> float:
         """The discount factor to `date`, on the curve's discounting type."""
-    def _get_fwd(
+    _get_df = discount_factor
+    def forward_rate(
         self, context: EvaluationContext, start: _DateArg, end: _DateArg, /
     ) -> float:
         """The forward rate from `start` to `end` implied by the discount factors."""
-    def _set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None:
+    _get_fwd = forward_rate
+    def set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None:
         """Writes the i-th (quote, type) into the curve's i-th instrument and resets the fit to
         the neutral seed; ValueError, changing nothing, for more pairs than instruments."""
+    _set_quotes = set_quotes
     def zero_rates(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
         """Zero rates (annual decimal fractions) for many dates: element i equals
-        `_get_spot_rate(context, dates[i])`. Fits the curve first if needed, runs without the
+        `spot_rate(context, dates[i])`. Fits the curve first if needed, runs without the
         GIL, and fails as the first failing single query would. Dates that do not convert
         (finer datetime64 units, NaT, other types) raise TypeError."""
     def discount_factors(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
-        """Discount factors for many dates: element i equals `_get_df(context, dates[i])`."""
+        """Discount factors for many dates: element i equals `discount_factor(context, dates[i])`."""
     def forward_rates(
         self, context: EvaluationContext, starts: _Dates, ends: _Dates, /
     ) -> _FloatArray:
         """Forward rates for pairs of dates: element i equals
-        `_get_fwd(context, starts[i], ends[i])`; ValueError when the lengths differ."""
+        `forward_rate(context, starts[i], ends[i])`; ValueError when the lengths differ."""
 
 class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     """The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and
@@ -92,16 +96,18 @@ class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     # Parameters change in place: equality, but no hash.
     def __eq__(self, other: object) -> bool: ...
     __hash__: ClassVar[None]  # type: ignore[assignment]
-    def _spot_rate(self, t: float, /) -> float:
+    def spot_rate(self, t: float, /) -> float:
         """The zero rate at t years; at t = 0 the short-rate limit beta0 + beta1."""
-    def _df(self, t: float, discounting_type: DiscountingType, /) -> float:
+    _spot_rate = spot_rate
+    def df(self, t: float, discounting_type: DiscountingType, /) -> float:
         """The discount factor at t years; RuntimeError for a discounting type no member has."""
+    _df = df
     def spot_rates(self, times: _Floats, /) -> _FloatArray:
         """Spot rates for a one-dimensional array of times in years: element i equals
-        `_spot_rate(times[i])`."""
+        `spot_rate(times[i])`."""
     def discount_factors(self, times: _Floats, discounting_type: DiscountingType, /) -> _FloatArray:
         """Discount factors for a one-dimensional array of times in years: element i equals
-        `_df(times[i], discounting_type)`; an unsupported type raises RuntimeError even for no
+        `df(times[i], discounting_type)`; an unsupported type raises RuntimeError even for no
         times."""
 
 class DebtInstrument(metaclass=_NativeType):
@@ -121,14 +127,38 @@ class DebtInstrument(metaclass=_NativeType):
     def _get_quote(self) -> float: ...
     def _get_quote_type(self) -> QuoteType: ...
     def _get_settlement_lag(self) -> Tenor: ...
-    def _schedule(self, context: EvaluationContext, /) -> list[_SchedulePeriod]:
+    def schedule(self, context: EvaluationContext, /) -> list[_SchedulePeriod]:
         """The accrual periods still running at settlement: (start, end, days, year fraction,
         payment date), the first starting at settlement."""
-    def _flows(self, context: EvaluationContext, /) -> list[_CashFlow]:
+    _schedule = schedule
+    def flows(self, context: EvaluationContext, /) -> list[_CashFlow]:
         """The payments after settlement: (payment date, years from settlement, amount)."""
-    def _get_settlement_date(self, context: EvaluationContext, /) -> datetime.date:
+    _flows = flows
+    def settlement_date(self, context: EvaluationContext, /) -> datetime.date:
         """The market date plus the settlement lag, rolled on the instrument's calendar."""
-    def _set_quote(self, quote: float, quote_type: QuoteType, /) -> None: ...
+    _get_settlement_date = settlement_date
+    def set_quote(self, quote: float, quote_type: QuoteType, /) -> None: ...
+    _set_quote = set_quote
+    @property
+    def issuer(self) -> str: ...
+    @property
+    def currency(self) -> str: ...
+    @property
+    def issue_date(self) -> datetime.date: ...
+    @property
+    def maturity_date(self) -> datetime.date: ...
+    @property
+    def bdc(self) -> BDC: ...
+    @property
+    def dcm(self) -> DCM: ...
+    @property
+    def calendar(self) -> str: ...
+    @property
+    def quote(self) -> float: ...
+    @property
+    def quote_type(self) -> QuoteType: ...
+    @property
+    def settlement_lag(self) -> Tenor: ...
 
 class FitReport(metaclass=_NativeType):
     """How a curve fit went: the method, whether it converged (with the minimiser's status,
@@ -217,9 +247,10 @@ class Bill(DebtInstrument):
         settlement_lag: Tenor,
         /,
     ) -> None: ...
-    def _price(self, context: EvaluationContext, /) -> float:
+    def price(self, context: EvaluationContext, /) -> float:
         """Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
         types raise RuntimeError."""
+    _price = price
     def _discount_rate(self, context: EvaluationContext, /) -> float:
         """Discount rate from a RATE or PRICE quote."""
 
@@ -260,21 +291,35 @@ class Bond(DebtInstrument):
     def _get_pay_freq(self) -> Tenor: ...
     def _get_end_of_month(self) -> bool: ...
     def _get_first_coupon_date(self) -> datetime.date | None: ...
-    def _accrued_interests(self, context: EvaluationContext, /) -> float:
+    def accrued_interest(self, context: EvaluationContext, /) -> float:
         """Accrued interest per unit of face value at settlement."""
-    def _dirty_price(self, context: EvaluationContext, /) -> float:
+    _accrued_interests = accrued_interest
+    def dirty_price(self, context: EvaluationContext, /) -> float:
         """Dirty price per unit of face value, from the quote (a RATE quote is priced by the
         bond's yield measure); RuntimeError for a PRICE or SPREAD quote."""
-    def _clean_price(self, context: EvaluationContext, /) -> float:
+    _dirty_price = dirty_price
+    def clean_price(self, context: EvaluationContext, /) -> float:
         """Dirty price less accrued interest."""
-    def _yield(self, context: EvaluationContext, /) -> float:
+    _clean_price = clean_price
+    def yield_(self, context: EvaluationContext, /) -> float:
         """The yield by the bond's measure: a RATE quote itself, else solved from the dirty
         price (Newton's method); RuntimeError when no yield reprices the quote."""
+    _yield = yield_
+    @property
+    def dated_date(self) -> datetime.date: ...
+    @property
+    def coupon_rate(self) -> float: ...
+    @property
+    def pay_freq(self) -> Tenor: ...
+    @property
+    def end_of_month(self) -> bool: ...
+    @property
+    def first_coupon_date(self) -> datetime.date | None: ...
 
 def yields(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Yields of many bonds: element i equals `bonds[i]._yield(context)`. The loop runs
+    """Yields of many bonds: element i equals `bonds[i].yield_(context)`. The loop runs
     without the GIL. A failing bond raises its own error class with its position in front
     ("Bond at position 3: ..."); with `errors="nan"` it gives NaN there instead."""
 

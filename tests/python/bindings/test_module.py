@@ -124,9 +124,13 @@ def test_submodule_contents_in_registration_order(submodule, expected):
         (
             rates.YieldCurve,
             [
+                "spot_rate",
                 "_get_spot_rate",
+                "discount_factor",
                 "_get_df",
+                "forward_rate",
                 "_get_fwd",
+                "set_quotes",
                 "_set_quotes",
                 "zero_rates",
                 "discount_factors",
@@ -142,7 +146,9 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "beta3",
                 "tau1",
                 "tau2",
+                "spot_rate",
                 "_spot_rate",
+                "df",
                 "_df",
                 "spot_rates",
                 "discount_factors",
@@ -162,13 +168,27 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "_get_quote",
                 "_get_quote_type",
                 "_get_settlement_lag",
+                "schedule",
                 "_schedule",
+                "flows",
                 "_flows",
+                "settlement_date",
                 "_get_settlement_date",
+                "set_quote",
                 "_set_quote",
+                "issuer",
+                "currency",
+                "issue_date",
+                "maturity_date",
+                "bdc",
+                "dcm",
+                "calendar",
+                "quote",
+                "quote_type",
+                "settlement_lag",
             ],
         ),
-        (rates.Bill, ["_price", "_discount_rate"]),
+        (rates.Bill, ["price", "_price", "_discount_rate"]),
         (
             rates.Bond,
             [
@@ -177,16 +197,26 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "_get_pay_freq",
                 "_get_end_of_month",
                 "_get_first_coupon_date",
+                "accrued_interest",
                 "_accrued_interests",
+                "dirty_price",
                 "_dirty_price",
+                "clean_price",
                 "_clean_price",
+                "yield_",
                 "_yield",
+                "dated_date",
+                "coupon_rate",
+                "pay_freq",
+                "end_of_month",
+                "first_coupon_date",
             ],
         ),
     ],
     ids=lambda value: value.__name__ if isinstance(value, type) else None,
 )
 def test_class_members_in_registration_order(cls, expected):
+    # Each raw operation comes right after its public twin, the same function object.
     assert public_names(cls) == expected
 
 
@@ -251,7 +281,7 @@ def test_instances_refuse_new_attributes(instance):
 def test_reference_to_a_later_submodule_uses_the_bare_native_name():
     # rates is registered before core: its signatures name the context by its native name.
     assert rates.YieldCurve._get_spot_rate.__doc__.startswith(
-        "_get_spot_rate(self: tarnbeck.rates.YieldCurve, arg0: EvaluationContext, "
+        "spot_rate(self: tarnbeck.rates.YieldCurve, arg0: EvaluationContext, "
         "arg1: datetime.date) -> float"
     )
     # core is registered after date: calendars carry their dotted name there.
