@@ -1,16 +1,57 @@
-"""Builders shared by the tests: a context, a bill, a bond and a reference NSS spot rate.
+"""Builders shared by the tests: contexts, bills, bonds, curve instruments and markets priced
+exactly off a curve, a reference NSS spot rate, the skips for optional packages, and the short
+names and settings the tests share.
 
 Each builder has the reference terms as defaults and takes any of them as a keyword, so a test
 names only what it varies."""
 
 import datetime
 import math
+import threading
+
+import pytest
 
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
+# Short names the tests share.
 D = datetime.date
+BDC = tdate.BDC
+DCM = tdate.DCM
+QT = rates.QuoteType
+YCT = rates.YieldCalcType
+NSS = rates.NielsonSiegelSvenssonModel
+CONTINUOUS = rates.DiscountingType.CONTINUOUS
+SIMPLE = rates.DiscountingType.SIMPLE
+LOCAL = core.CalibrationMethod.LOCAL
+GLOBAL = core.CalibrationMethod.GLOBAL
+
+# What a curve fit says when it fails, and when it is asked about a date before the curve's.
+CALIBRATION_FAILED = "Calibration failed!"
+PAST_DATE = "Cannot compute spot rate for a date in the past"
+# The seed a curve starts from again after new quotes, and a gently humped true curve that
+# several curve tests price their instruments off.
+NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
+TRUE_PARAMS = (0.035, -0.015, 0.02, 0.01, 1.2, 7.0)
+
 CAL = "CAL"
+
+# The optional packages some tests need, and what needs them. A test whose package is missing is
+# skipped with this reason; the development requirements install every one, so `make test` runs
+# them all.
+OPTIONAL_PACKAGES = {
+    "QuantLib": "QuantLib, the reference these checks compare against, is not installed",
+    "holidays": "market calendars need the optional extra tarnbeck[holidays]",
+    "dask.distributed": "the Dask example needs the optional extra tarnbeck[dask]",
+    "matplotlib": "the Dask example draws its curves with matplotlib",
+}
+
+
+def optional(module):
+    """The optional package `module`; without it, a skip of the calling test (or of the whole
+    module, called at its top) that says what needs it."""
+    return pytest.importorskip(module, reason=OPTIONAL_PACKAGES[module])
+
 
 # The reference bill: issued 3 October 2023, due on a Monday 90 days after 2 January 2024.
 BILL_ISSUE = D(2023, 10, 3)
@@ -27,32 +68,41 @@ MAX_EVALUATIONS = 10_000
 TOLERANCE = 1e-6
 
 
-def make_ctx(market_date, *calendar_names, max_evaluations=MAX_EVALUATIONS, tolerance=TOLERANCE):
-    """A context holding a default (Saturday-Sunday, no holidays) calendar under each name given."""
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(max_evaluations, tolerance))
-    if calendar_names:
-        ctx.set_calendars({name: tdate.HolidayCalendar() for name in calendar_names})
+def make_ctx(market_date, *calendar_names, calendars=None, method=None,
+             max_evaluations=MAX_EVALUATIONS, tolerance=TOLERANCE):
+    """A context holding a default (Saturday-Sunday, no holidays) calendar under each name given
+    and the calendars of the dict `calendars` under theirs, with the calibration settings of the
+    keywords; without a `method` the settings keep their own default."""
+    chosen = {} if method is None else {"method": method}
+    config = core.CalibrationConfig(max_evaluations, tolerance, **chosen)
+    ctx = core.EvaluationContext(market_date, config)
+    named = {name: tdate.HolidayCalendar() for name in calendar_names}
+    named.update(calendars or {})
+    if named:
+        ctx.set_calendars(named)
     return ctx
 
 
-def bill_arguments(
-    *,
-    issuer="TREASURY",
-    currency="EUR",
-    issue=BILL_ISSUE,
-    maturity=BILL_MATURITY,
-    bdc=tdate.BDC.FOLLOWING,
-    dcm=tdate.DCM.ACT_360,
-    calendar=CAL,
-    quote=0.05,
-    quote_type=rates.QuoteType.RATE,
-    face=FACE,
-    lag="0D",
-):
+# The terms every reference instrument shares; each builder takes any of them as a keyword.
+SHARED_TERMS = {"issuer": "TREASURY", "currency": "EUR", "bdc": BDC.FOLLOWING, "dcm": DCM.ACT_360,
+                "calendar": CAL, "face": FACE, "lag": "0D"}
+
+
+def shared_terms(given):
+    """SHARED_TERMS with those `given` overridden; a misspelt term is an error, not a default."""
+    unknown = sorted(given.keys() - SHARED_TERMS.keys())
+    if unknown:
+        raise TypeError(f"unknown instrument terms: {', '.join(unknown)}")
+    return {**SHARED_TERMS, **given}
+
+
+def bill_arguments(*, issue=BILL_ISSUE, maturity=BILL_MATURITY, quote=0.05, quote_type=QT.RATE,
+                   **shared):
     """The constructor arguments of a discount bill, in order; the reference bill is quoted at a
     5% discount rate."""
-    return (issuer, currency, issue, maturity, bdc, dcm, calendar, quote, quote_type, face,
-            tdate.Tenor(lag))
+    t = shared_terms(shared)
+    return (t["issuer"], t["currency"], issue, maturity, t["bdc"], t["dcm"], t["calendar"], quote,
+            quote_type, t["face"], tdate.Tenor(t["lag"]))
 
 
 def make_bill(**terms):
@@ -60,29 +110,15 @@ def make_bill(**terms):
     return rates.Bill(*bill_arguments(**terms))
 
 
-def bond_arguments(
-    *,
-    issuer="TREASURY",
-    currency="EUR",
-    dated=BOND_DATED,
-    maturity=BOND_MATURITY,
-    issue=None,
-    bdc=tdate.BDC.FOLLOWING,
-    dcm=tdate.DCM.ACT_360,
-    calendar=CAL,
-    quote=1.0,
-    coupon=BOND_COUPON,
-    quote_type=rates.QuoteType.CLEAN_PRICE,
-    face=FACE,
-    lag="0D",
-    pay_freq="6M",
-    yield_calc_type=rates.YieldCalcType.STREET,
-):
+def bond_arguments(*, dated=BOND_DATED, maturity=BOND_MATURITY, issue=None, quote=1.0,
+                   coupon=BOND_COUPON, quote_type=QT.CLEAN_PRICE, pay_freq="6M",
+                   yield_calc_type=YCT.STREET, **shared):
     """The constructor arguments of a fixed-coupon bond, in order, issued on its dated date
     unless `issue` says otherwise; the reference bond is quoted at par clean."""
-    return (issuer, currency, dated if issue is None else issue, dated, maturity, bdc, dcm,
-            calendar, quote, coupon, quote_type, face, tdate.Tenor(lag), tdate.Tenor(pay_freq),
-            yield_calc_type)
+    t = shared_terms(shared)
+    return (t["issuer"], t["currency"], dated if issue is None else issue, dated, maturity,
+            t["bdc"], t["dcm"], t["calendar"], quote, coupon, quote_type, t["face"],
+            tdate.Tenor(t["lag"]), tdate.Tenor(pay_freq), yield_calc_type)
 
 
 def make_bond(**terms):
@@ -96,8 +132,8 @@ def replaced(arguments, position, value):
 
 
 def nss_spot_rate(params, t):
-    """The Nelson-Siegel-Svensson spot rate at `t` years (t > 0), written out term by term and
-    summed in the model's own grouping, so that it agrees with the model to the last bit."""
+    """The Nelson-Siegel-Svensson spot rate at `t` years (t > 0), written out term by term: a
+    reference for the model's own, which may sum the same terms in another order."""
     beta0, beta1, beta2, beta3, tau1, tau2 = params
     x1 = t / tau1
     x2 = t / tau2
@@ -106,7 +142,7 @@ def nss_spot_rate(params, t):
     slope = (1 - e1) / x1
     curvature = slope - e1
     second_curvature = (1 - e2) / x2 - e2
-    return ((beta0 + beta1 * slope) + beta2 * curvature) + beta3 * second_curvature
+    return beta0 + beta1 * slope + beta2 * curvature + beta3 * second_curvature
 
 
 # Curves. Every curve instrument settles on its market date (lag 0D) and counts ACT/365F, the
@@ -139,33 +175,71 @@ def curve_bond(maturity, coupon, **terms):
     return make_bond(maturity=maturity, coupon=coupon, **terms)
 
 
-def curve_context(max_evaluations=MAX_EVALUATIONS, tolerance=TOLERANCE, market_date=CURVE_DATE):
+def curve_context(*, market_date=CURVE_DATE, method=None, max_evaluations=MAX_EVALUATIONS,
+                  tolerance=TOLERANCE):
     """A context for curve fits, holding the default calendar under the curve instruments' name."""
-    return make_ctx(market_date, CURVE_CAL, max_evaluations=max_evaluations, tolerance=tolerance)
+    return make_ctx(market_date, CURVE_CAL, method=method, max_evaluations=max_evaluations,
+                    tolerance=tolerance)
 
 
-def exact_price(instrument, truth, kind):
-    """Dirty price per unit of face of the instrument's own flows on the NSS model `truth`."""
+def exact_price(instrument, truth, kind, face=FACE):
+    """Dirty price per unit of `face` of the instrument's own flows on the NSS model `truth`."""
     flows = instrument._flows(curve_context())
-    return sum(truth._df(t, kind) * amount for _, t, amount in flows) / FACE
+    return sum(truth._df(t, kind) * amount for _, t, amount in flows) / face
 
 
-def exact_market(truth, kind=rates.DiscountingType.CONTINUOUS, bill_months=BILL_MONTHS,
-                 bond_years=BOND_YEARS):
-    """Treasury-like bills and bonds priced exactly off the NSS model `truth`, coupons near the
-    model's rate at their maturity (in eighths of a per cent)."""
-    instruments = [curve_bill(months_after(CURVE_DATE, months)) for months in bill_months]
-    for years in bond_years:
+def treasury_ladder(truth):
+    """Treasury-like bills of BILL_MONTHS and bonds of BOND_YEARS, coupons near the NSS model
+    `truth`'s rate at their maturity (in eighths of a per cent)."""
+    instruments = [curve_bill(months_after(CURVE_DATE, months)) for months in BILL_MONTHS]
+    for years in BOND_YEARS:
         coupon = max(round(truth._spot_rate(years) * 800) / 800, 0.00125)
         instruments.append(curve_bond(months_after(CURVE_DATE, 12 * years - 4), coupon))
-    for instrument in instruments:
-        quote_type = (rates.QuoteType.PRICE if isinstance(instrument, rates.Bill)
-                      else rates.QuoteType.DIRTY_PRICE)
-        instrument._set_quote(exact_price(instrument, truth, kind), quote_type)
     return instruments
 
 
-def nss_curve(instruments, seed=(0.03, -0.01, 0.0, 0.0, 1.0, 5.0),
-              kind=rates.DiscountingType.CONTINUOUS, dcm=tdate.DCM.ACT_365F):
+def exact_market(truth, kind=CONTINUOUS, instruments=None, *, face=FACE, alternate_clean=False):
+    """Curve instruments (by default the `treasury_ladder` of `truth`) quoted at their exact prices
+    off the NSS model `truth`: bills by price, bonds by dirty price or, with `alternate_clean`,
+    those at odd positions by clean price. `face` is the instruments' face value."""
+    instruments = treasury_ladder(truth) if instruments is None else instruments
+    for position, instrument in enumerate(instruments):
+        price = exact_price(instrument, truth, kind, face)
+        if isinstance(instrument, rates.Bill):
+            instrument._set_quote(price, rates.QuoteType.PRICE)
+        elif alternate_clean and position % 2:
+            instrument._set_quote(price - instrument._accrued_interests(curve_context()),
+                                  rates.QuoteType.CLEAN_PRICE)
+        else:
+            instrument._set_quote(price, rates.QuoteType.DIRTY_PRICE)
+    return instruments
+
+
+def nss_curve(instruments, seed=(0.03, -0.01, 0.0, 0.0, 1.0, 5.0), kind=CONTINUOUS,
+              dcm=tdate.DCM.ACT_365F):
     return rates.NSSBondCurve("GOV", CURVE_DATE, rates.NielsonSiegelSvenssonModel(*seed), dcm,
                               instruments, kind)
+
+
+def run_together(*jobs):
+    """Runs each job on its own thread, all released at once: their results in order, or the
+    first failure re-raised in the calling thread."""
+    start = threading.Barrier(len(jobs))
+    results = [None] * len(jobs)
+    failures = []
+
+    def run(k):
+        start.wait()
+        try:
+            results[k] = jobs[k]()
+        except BaseException as error:  # noqa: BLE001 - handed to the calling thread
+            failures.append(error)
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(len(jobs))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if failures:
+        raise failures[0]
+    return results

@@ -15,6 +15,7 @@ os.environ.setdefault("HYPOTHESIS_STORAGE_DIRECTORY",
 
 from hypothesis import settings  # noqa: E402
 
+from builders import make_ctx, optional  # noqa: E402
 from tarnbeck import core  # noqa: E402
 from tarnbeck import date as tdate  # noqa: E402
 
@@ -30,10 +31,16 @@ def no_hol():
     return tdate.HolidayCalendar()
 
 
+@pytest.fixture(scope="session")
+def holidays_package():
+    """The optional holidays package that market calendars read; without it the test is skipped."""
+    return optional("holidays")
+
+
 @pytest.fixture
 def ql_evaluation_date():
     """QuantLib's settings, its evaluation date left as found: QuantLib keeps it globally."""
-    ql = pytest.importorskip("QuantLib")
+    ql = optional("QuantLib")
     settings = ql.Settings.instance()
     saved = settings.evaluationDate
     yield settings
@@ -51,8 +58,6 @@ def calibration_config():
 
 
 @pytest.fixture
-def context(market_date, calibration_config, no_hol):
+def context(market_date):
     """A context whose only calendar is the default one, stored under "NO_HOL"."""
-    ctx = core.EvaluationContext(market_date, calibration_config)
-    ctx.set_calendars({"NO_HOL": no_hol})
-    return ctx
+    return make_ctx(market_date, "NO_HOL")

@@ -8,16 +8,11 @@ import re
 import numpy as np
 import pytest
 
-from builders import (CAL, CURVE_DATE, curve_context, exact_market, make_bill, make_bond, make_ctx,
-                      nss_curve)
+from builders import (CAL, CONTINUOUS, CURVE_DATE, NSS, PAST_DATE, SIMPLE, TRUE_PARAMS,
+                      curve_context, exact_market, make_bill, make_bond, make_ctx, nss_curve)
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
-SIMPLE = rates.DiscountingType.SIMPLE
-NSS = rates.NielsonSiegelSvenssonModel
-TRUE_PARAMS = (0.035, -0.015, 0.02, 0.01, 1.2, 7.0)
-PAST_DATE = "Cannot compute spot rate for a date in the past"
 # The bonds of the bond batches run from the reference dated date, 15 January 2020.
 MARKET_DATE = datetime.date(2020, 6, 1)
 

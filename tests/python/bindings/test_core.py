@@ -9,7 +9,7 @@ import pytest
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import make_bill
+from builders import make_bill, make_ctx
 
 NO_MATCH = "incompatible function arguments"
 
@@ -19,9 +19,9 @@ def missing(name):
 
 
 @pytest.fixture
-def fresh(market_date, calibration_config):
+def fresh(market_date):
     """A context with no calendar at all."""
-    return core.EvaluationContext(market_date, calibration_config)
+    return make_ctx(market_date)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -2,60 +2,28 @@
 guards its own model, so concurrent fits and new quotes neither crash nor tear it."""
 
 import datetime
-import threading
 
 import pytest
 
-from builders import CURVE_CAL, CURVE_DATE, exact_market, exact_price, nss_curve
-from tarnbeck import core, rates
-from tarnbeck import date as tdate
+from builders import (CONTINUOUS, GLOBAL, LOCAL, NEUTRAL, curve_context, exact_market, exact_price,
+                      nss_curve, run_together)
+from tarnbeck import rates
 
-LOCAL = core.CalibrationMethod.LOCAL
-GLOBAL = core.CalibrationMethod.GLOBAL
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
-NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
 QUERY = datetime.date(2034, 6, 5)
 FIRST = rates.NielsonSiegelSvenssonModel(0.042, -0.018, 0.025, -0.01, 1.4, 9.0)
 SECOND = rates.NielsonSiegelSvenssonModel(0.0236, 0.0001, -0.0224, 0.027, 0.55, 12.0)
 
 
-def context(method):
-    ctx = core.EvaluationContext(CURVE_DATE, core.CalibrationConfig(10_000, 1e-6, method=method))
-    ctx.set_calendars({CURVE_CAL: tdate.HolidayCalendar()})
-    return ctx
-
-
-def run_together(*jobs):
-    """Runs each job on its own thread, all released at once; re-raises the first failure."""
-    start = threading.Barrier(len(jobs))
-    failures = []
-
-    def run(job):
-        start.wait()
-        try:
-            job()
-        except BaseException as error:  # noqa: BLE001 - handed to the test thread
-            failures.append(error)
-
-    threads = [threading.Thread(target=run, args=(job,)) for job in jobs]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    if failures:
-        raise failures[0]
-
-
 @pytest.mark.parametrize("method", [LOCAL, GLOBAL], ids=["local", "global"])
 def test_two_threads_fitting_two_curves(method):
-    expected = [nss_curve(exact_market(truth))._get_spot_rate(context(method), QUERY)
+    expected = [nss_curve(exact_market(truth))._get_spot_rate(curve_context(method=method), QUERY)
                 for truth in (FIRST, SECOND)]
     for _ in range(5):
         curves = [nss_curve(exact_market(truth)) for truth in (FIRST, SECOND)]
         answers = [None, None]
 
         def fit(k):
-            answers[k] = curves[k]._get_spot_rate(context(method), QUERY)
+            answers[k] = curves[k]._get_spot_rate(curve_context(method=method), QUERY)
 
         run_together(lambda: fit(0), lambda: fit(1))
         assert answers == expected
@@ -63,10 +31,14 @@ def test_two_threads_fitting_two_curves(method):
 
 
 def test_two_threads_querying_one_curve():
-    expected = nss_curve(exact_market(FIRST))._get_spot_rate(context(GLOBAL), QUERY)
+    expected = nss_curve(exact_market(FIRST))._get_spot_rate(curve_context(method=GLOBAL), QUERY)
     curve = nss_curve(exact_market(FIRST))
     answers = []
-    run_together(*[lambda: answers.append(curve._get_spot_rate(context(GLOBAL), QUERY))] * 2)
+
+    def query():
+        answers.append(curve._get_spot_rate(curve_context(method=GLOBAL), QUERY))
+
+    run_together(query, query)
     assert answers == [expected, expected]
 
 
@@ -82,14 +54,15 @@ def test_new_quotes_while_the_curve_fits():
         twin = exact_market(FIRST)
         for instrument, (quote, quote_type) in zip(twin, quotes):
             instrument._set_quote(quote, quote_type)
-        fits.append(nss_curve(twin, seed=NEUTRAL)._get_spot_rate(context(GLOBAL), QUERY))
+        fits.append(nss_curve(twin, seed=NEUTRAL)._get_spot_rate(curve_context(method=GLOBAL),
+                                                                 QUERY))
     curve = nss_curve(instruments, seed=NEUTRAL)
     answers = []
     models = []
 
     def query():
         for _ in range(40):
-            answers.append(curve._get_spot_rate(context(GLOBAL), QUERY))
+            answers.append(curve._get_spot_rate(curve_context(method=GLOBAL), QUERY))
             models.append(curve.model)
 
     def requote():
@@ -100,7 +73,7 @@ def test_new_quotes_while_the_curve_fits():
     assert set(answers) <= set(fits)
     last = quote_sets[40 % 2]
     assert [(i._get_quote(), i._get_quote_type()) for i in instruments] == last
-    assert curve._get_spot_rate(context(GLOBAL), QUERY) == fits[40 % 2]
+    assert curve._get_spot_rate(curve_context(method=GLOBAL), QUERY) == fits[40 % 2]
     for model in models:
         values = (model.beta0, model.beta1, model.beta2, model.beta3, model.tau1, model.tau2)
         assert all(value == value for value in values)  # no NaN from a half-written model

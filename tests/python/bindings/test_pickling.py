@@ -11,16 +11,13 @@ import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import CAL, bond_arguments, make_bill, make_bond, make_ctx
+from builders import (CAL, CONTINUOUS, GLOBAL, LOCAL, NSS, bond_arguments, make_bill, make_bond,
+                      make_ctx)
 
 PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
 CURVE_DATE = datetime.date(2024, 6, 3)
-NSS = rates.NielsonSiegelSvenssonModel
 SEED = (0.03, -0.01, 0.01, 0.01, 1.0, 5.0)
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
 DIRTY = rates.QuoteType.DIRTY_PRICE
-LOCAL = core.CalibrationMethod.LOCAL
-GLOBAL = core.CalibrationMethod.GLOBAL
 QUERY_DATES = [datetime.date(2024 + years, 6, 3) for years in (1, 2, 5, 10, 20)]
 
 
@@ -89,11 +86,9 @@ def unfitted_curve_state(curve):
 
 
 def context_with_calendars():
-    ctx = make_ctx(CURVE_DATE, CAL)
-    ctx.set_calendars({"XMAS": tdate.HolidayCalendar(
-        "XMAS", [datetime.date(2024, 12, 25), datetime.date(2024, 12, 26)],
-        (tdate.Weekday.FRIDAY, tdate.Weekday.SATURDAY))})
-    return ctx
+    xmas = tdate.HolidayCalendar("XMAS", [datetime.date(2024, 12, 25), datetime.date(2024, 12, 26)],
+                                 (tdate.Weekday.FRIDAY, tdate.Weekday.SATURDAY))
+    return make_ctx(CURVE_DATE, CAL, calendars={"XMAS": xmas})
 
 
 def context_state(ctx):

@@ -2,6 +2,7 @@
 never crash, and long valuations let other Python threads run."""
 
 import datetime
+import functools
 import gc
 import threading
 import time
@@ -9,8 +10,8 @@ import time
 import numpy as np
 import pytest
 
-from builders import (CAL, CURVE_DATE, curve_context, exact_market, make_bond, make_ctx,
-                      nss_curve)
+from builders import (CAL, CURVE_DATE, TRUE_PARAMS, curve_context, exact_market, make_bond,
+                      make_ctx, nss_curve, run_together)
 from tarnbeck import date as tdate
 from tarnbeck import rates
 
@@ -19,7 +20,6 @@ ROUNDS = 20
 # Two market dates, so that the threads also replace each other's cached settlement, schedule
 # and flows.
 MARKET_DATES = (datetime.date(2020, 6, 1), datetime.date(2021, 3, 10))
-TRUE_PARAMS = (0.035, -0.015, 0.02, 0.01, 1.2, 7.0)
 QUERY_DAYS = np.datetime64(CURVE_DATE) + np.arange(30, 30 * 365, 97).astype("timedelta64[D]")
 
 
@@ -52,27 +52,9 @@ def bond_results(bonds, ctx):
     return results, [array.tolist() for array in arrays]
 
 
-def run_together(work, threads=THREADS):
-    """work(k) on `threads` threads started together; their results, or the first error."""
-    barrier = threading.Barrier(threads)
-    results = [None] * threads
-    errors = []
-
-    def run(k):
-        barrier.wait()
-        try:
-            results[k] = work(k)
-        except BaseException as error:  # reported in the test thread
-            errors.append(error)
-
-    workers = [threading.Thread(target=run, args=(k,)) for k in range(threads)]
-    for worker in workers:
-        worker.start()
-    for worker in workers:
-        worker.join()
-    if errors:
-        raise errors[0]
-    return results
+def on_every_thread(work):
+    """work(k) on THREADS threads started together: their results, or the first error."""
+    return run_together(*(functools.partial(work, k) for k in range(THREADS)))
 
 
 def contexts():
@@ -87,7 +69,7 @@ def test_shared_bonds_give_the_single_threaded_results():
         # Each thread alternates the market dates, starting from its own.
         return [bond_results(bonds, ctxs[(k + r) % 2]) for r in range(ROUNDS)]
 
-    for k, rounds in enumerate(run_together(work)):
+    for k, rounds in enumerate(on_every_thread(work)):
         for r, got in enumerate(rounds):
             assert got == expected[(k + r) % 2]
 
@@ -119,7 +101,7 @@ def test_a_shared_curve_gives_the_single_threaded_results():
                 bond._set_quote(bond._get_quote(), bond._get_quote_type())
         return answers
 
-    for answers in run_together(work):
+    for answers in on_every_thread(work):
         assert all(answer == expected for answer in answers)
 
 
@@ -128,7 +110,7 @@ def test_shared_models_and_arrays_under_threads():
     times = np.linspace(0.0, 40.0, 4001)
     expected = (model.spot_rates(times).tolist(),
                 model.discount_factors(times, rates.DiscountingType.SIMPLE).tolist())
-    results = run_together(lambda k: [
+    results = on_every_thread(lambda k: [
         (model.spot_rates(times).tolist(),
          model.discount_factors(times, rates.DiscountingType.SIMPLE).tolist())
         for _ in range(ROUNDS)])

@@ -6,12 +6,11 @@ import re
 
 import pytest
 
-from builders import CURVE_DATE, curve_bill, curve_context, exact_market, nss_curve
+from builders import (CONTINUOUS, CURVE_DATE, SIMPLE, curve_bill, curve_context, exact_market,
+                      nss_curve)
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
-SIMPLE = rates.DiscountingType.SIMPLE
 TRUTH = rates.NielsonSiegelSvenssonModel(0.042, -0.018, 0.025, -0.01, 1.4, 9.0)
 ONE_DAY = datetime.timedelta(days=1)
 

@@ -10,15 +10,10 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import CAL, make_bond, make_ctx
+from builders import CAL, CURVE_DATE, make_bond, make_ctx
 
-CURVE_DATE = datetime.date(2024, 6, 3)
 DIRTY = rates.QuoteType.DIRTY_PRICE
 NO_MATCH = "incompatible constructor arguments"
-
-
-def context():
-    return make_ctx(CURVE_DATE, CAL)
 
 
 def nth_bond(i):
@@ -63,14 +58,14 @@ def test_curve_holds_elements_a_sequence_builds_on_demand():
     quotes = [(0.9 + 0.01 * i, DIRTY) for i in range(len(held))]
     curve._set_quotes(quotes)
     assert [(bond._get_quote(), bond._get_quote_type()) for bond in held] == quotes
-    curve._get_spot_rate(context(), datetime.date(2026, 6, 3))
+    curve._get_spot_rate(make_ctx(CURVE_DATE, CAL), datetime.date(2026, 6, 3))
     del held, curve
     gc.collect()
     assert all(ref() is None for ref in fresh.made)
 
 
 def test_curve_from_on_demand_sequence_fits_like_one_from_a_list():
-    ctx = context()
+    ctx = make_ctx(CURVE_DATE, CAL)
     query = datetime.date(2030, 6, 3)
     from_list = build([nth_bond(i) for i in range(8)])._get_spot_rate(ctx, query)
     assert build(Fresh())._get_spot_rate(ctx, query) == from_list

@@ -5,25 +5,15 @@ import re
 
 import pytest
 
-from builders import CURVE_CAL, CURVE_DATE, FACE, curve_bill, exact_market, nss_curve
-from tarnbeck import core, rates
+from builders import (CURVE_DATE, FACE, GLOBAL, LOCAL, NEUTRAL, NSS, curve_bill, curve_context,
+                      exact_market, make_ctx, nss_curve)
+from tarnbeck import rates
 from tarnbeck import date as tdate
 
-LOCAL = core.CalibrationMethod.LOCAL
-GLOBAL = core.CalibrationMethod.GLOBAL
-NSS = rates.NielsonSiegelSvenssonModel
 FIELDS = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
 TRUTH = NSS(0.042, -0.018, 0.025, -0.01, 1.4, 9.0)
 SEED = (0.03, -0.01, 0.0, 0.0, 1.0, 5.0)
-NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
 A_DATE = datetime.date(2030, 6, 3)
-
-
-def context(method=LOCAL, max_evaluations=10_000, market_date=CURVE_DATE):
-    config = core.CalibrationConfig(max_evaluations, 1e-6, method=method)
-    ctx = core.EvaluationContext(market_date, config)
-    ctx.set_calendars({CURVE_CAL: tdate.HolidayCalendar()})
-    return ctx
 
 
 def params(model):
@@ -47,11 +37,11 @@ class TestModelAndCalibrated:
         curve.model
         curve.calibrated
         with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
-            curve._get_spot_rate(context(max_evaluations=0), A_DATE)
+            curve._get_spot_rate(curve_context(max_evaluations=0), A_DATE)
 
     def test_the_fit_after_a_successful_one(self):
         curve = nss_curve(exact_market(TRUTH), seed=SEED)
-        rate = curve._get_spot_rate(context(), A_DATE)
+        rate = curve._get_spot_rate(curve_context(), A_DATE)
         assert curve.calibrated is True
         t = tdate.year_frac(CURVE_DATE, A_DATE, tdate.DCM.ACT_365F)
         assert curve.model._spot_rate(t) == rate
@@ -60,14 +50,14 @@ class TestModelAndCalibrated:
     def test_the_last_iterate_after_a_failed_one(self):
         curve = nss_curve(exact_market(TRUTH), seed=NEUTRAL)
         with pytest.raises(RuntimeError, match=re.escape("Calibration failed!")):
-            curve._get_spot_rate(context(max_evaluations=30), A_DATE)
+            curve._get_spot_rate(curve_context(max_evaluations=30), A_DATE)
         assert curve.calibrated is False
         assert params(curve.model) != NEUTRAL
 
     def test_new_quotes_reset_both(self):
         instruments = exact_market(TRUTH)
         curve = nss_curve(instruments, seed=SEED)
-        curve._get_spot_rate(context(), A_DATE)
+        curve._get_spot_rate(curve_context(), A_DATE)
         curve._set_quotes([(instruments[0]._get_quote(), rates.QuoteType.PRICE)])
         assert curve.calibrated is False
         assert params(curve.model) == NEUTRAL
@@ -92,7 +82,7 @@ class TestReport:
         # Off the truth, so that the errors are not all zero.
         instruments[4]._set_quote(instruments[4]._get_quote() + 0.002, rates.QuoteType.DIRTY_PRICE)
         curve = nss_curve(instruments, seed=SEED)
-        ctx = context(method)
+        ctx = curve_context(method=method)
         report = curve.fit_report(ctx)
         assert report.method == method
         assert report.converged is True
@@ -117,13 +107,13 @@ class TestReport:
         assert report.max_abs_price_error > 1e-5
 
     def test_exact_prices_leave_no_error_to_the_global_fit(self):
-        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(context(GLOBAL))
+        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(curve_context(method=GLOBAL))
         assert report.max_abs_price_error < 1e-12
 
     def test_a_calibrated_curve_reports_without_refitting(self):
         curve = nss_curve(exact_market(TRUTH), seed=SEED)
-        first = curve.fit_report(context())
-        again = curve.fit_report(context(max_evaluations=0))
+        first = curve.fit_report(curve_context())
+        again = curve.fit_report(curve_context(max_evaluations=0))
         assert again.converged is True
         assert (again.evaluations, again.status) == (first.evaluations, first.status)
         assert again.price_errors == first.price_errors
@@ -133,7 +123,7 @@ class TestReport:
     @pytest.mark.parametrize("method, most", [(LOCAL, 36), (GLOBAL, 30)], ids=["local", "global"])
     def test_a_search_that_fails_gives_a_report(self, method, most):
         curve = nss_curve(exact_market(TRUTH), seed=NEUTRAL)
-        report = curve.fit_report(context(method, max_evaluations=30))
+        report = curve.fit_report(curve_context(method=method, max_evaluations=30))
         assert report.converged is False
         assert report.status == 5
         assert report.message == "stopped: the evaluation limit was reached"
@@ -143,7 +133,7 @@ class TestReport:
         assert len(report.price_errors) == 11
 
     def test_too_few_instruments(self):
-        report = nss_curve(exact_market(TRUTH)[:5]).fit_report(context())
+        report = nss_curve(exact_market(TRUTH)[:5]).fit_report(curve_context())
         assert (report.converged, report.status, report.evaluations) == (False, 0, 0)
         assert report.message.startswith("improper input")
         assert len(report.market_prices) == 5
@@ -152,26 +142,26 @@ class TestReport:
         instruments = exact_market(TRUTH) + [curve_bill(datetime.date(2024, 5, 31), quote=1.0)]
         matured = "Cannot calibrate to instrument 11: it matured on 2024-05-31"
         with pytest.raises(RuntimeError, match=re.escape(matured)):
-            nss_curve(instruments).fit_report(context())
-        bare = core.EvaluationContext(CURVE_DATE, core.CalibrationConfig(100, 1e-6))
+            nss_curve(instruments).fit_report(curve_context())
+        bare = make_ctx(CURVE_DATE, max_evaluations=100)
         with pytest.raises(RuntimeError, match=re.escape("Could not find calendar")):
             nss_curve(exact_market(TRUTH)).fit_report(bare)
 
     def test_lists_and_model_are_copies(self):
         curve = nss_curve(exact_market(TRUTH), seed=SEED)
-        report = curve.fit_report(context())
+        report = curve.fit_report(curve_context())
         report.price_errors.append(1.0)
         report.model.beta0 = 9.0
         assert len(report.price_errors) == 11
         assert report.model.beta0 != 9.0
 
     def test_fields_are_read_only(self):
-        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(context())
+        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(curve_context())
         with pytest.raises(AttributeError):
             report.converged = False
 
     def test_readable_repr(self):
-        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(context(GLOBAL))
+        report = nss_curve(exact_market(TRUTH), seed=SEED).fit_report(curve_context(method=GLOBAL))
         text = repr(report)
         assert text.startswith("FitReport(method=GLOBAL, converged=True, status=")
         assert f"evaluations={report.evaluations}" in text

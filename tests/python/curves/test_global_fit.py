@@ -1,25 +1,17 @@
 """The global curve fit: its settings, the shapes it recovers from exact prices, its limits."""
 
 import csv
-import datetime
 import pickle
 import re
 from pathlib import Path
 
 import pytest
 
-from builders import (CURVE_CAL, CURVE_DATE, exact_market, exact_price, make_ctx, months_after,
-                      nss_curve)
+from builders import (CALIBRATION_FAILED, CONTINUOUS, CURVE_DATE, GLOBAL, LOCAL, NEUTRAL, NSS,
+                      SIMPLE, curve_context, exact_market, exact_price, months_after, nss_curve)
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-LOCAL = core.CalibrationMethod.LOCAL
-GLOBAL = core.CalibrationMethod.GLOBAL
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
-SIMPLE = rates.DiscountingType.SIMPLE
-NSS = rates.NielsonSiegelSvenssonModel
-CALIBRATION_FAILED = "Calibration failed!"
-NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
 
 SHAPES_FILE = Path(__file__).resolve().parents[1] / "data" / "svensson_curves.csv"
 
@@ -36,13 +28,6 @@ TENOR_DATES = [months_after(CURVE_DATE, months) for months in range(3, 361)]
 
 def truth_of(row):
     return NSS(*(float(row[key]) for key in ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")))
-
-
-def context(method=GLOBAL, max_evaluations=10_000, tolerance=1e-6):
-    config = core.CalibrationConfig(max_evaluations, tolerance, method=method)
-    ctx = core.EvaluationContext(CURVE_DATE, config)
-    ctx.set_calendars({CURVE_CAL: tdate.HolidayCalendar()})
-    return ctx
 
 
 def zero_rates(curve, ctx, days=TENOR_DATES):
@@ -89,7 +74,7 @@ class TestSettings:
     def test_unsupported_method_is_refused_at_calibration(self):
         curve = nss_curve(exact_market(truth_of(SHAPES[0])))
         with pytest.raises(ValueError, match=re.escape("Calibration Method: 7 is not supported")):
-            curve._get_spot_rate(context(core.CalibrationMethod(7)), TENOR_DATES[0])
+            curve._get_spot_rate(curve_context(method=core.CalibrationMethod(7)), TENOR_DATES[0])
 
 
 class TestRecovery:
@@ -97,7 +82,7 @@ class TestRecovery:
     def test_recovers_every_zero_rate_within_a_tenth_of_a_basis_point(self, row):
         truth = truth_of(row)
         curve = nss_curve(exact_market(truth))
-        fitted = zero_rates(curve, context())
+        fitted = zero_rates(curve, curve_context(method=GLOBAL))
         worst = max(abs(rate - truth._spot_rate(years(day)))
                     for rate, day in zip(fitted, TENOR_DATES))
         assert worst < 1e-5, f"largest zero-rate error {worst * 1e4:.4f} bp"
@@ -106,7 +91,7 @@ class TestRecovery:
     def test_recovers_under_annual_compounding(self, name):
         truth = truth_of(next(row for row in SHAPES if row["name"] == name))
         curve = nss_curve(exact_market(truth, SIMPLE), kind=SIMPLE)
-        for rate, day in zip(zero_rates(curve, context()), TENOR_DATES):
+        for rate, day in zip(zero_rates(curve, curve_context(method=GLOBAL)), TENOR_DATES):
             assert rate == pytest.approx(truth._spot_rate(years(day)), abs=1e-5)
 
     def test_does_better_than_the_local_fit_where_that_stops_short(self):
@@ -115,9 +100,9 @@ class TestRecovery:
         errors = {}
         for method in (LOCAL, GLOBAL):
             curve = nss_curve(exact_market(truth))
+            fitted = zero_rates(curve, curve_context(method=method))
             errors[method] = max(abs(rate - truth._spot_rate(years(day)))
-                                 for rate, day in zip(zero_rates(curve, context(method)),
-                                                      TENOR_DATES))
+                                 for rate, day in zip(fitted, TENOR_DATES))
         assert errors[GLOBAL] < 1e-5 < 1e-3 < errors[LOCAL]
 
     @pytest.mark.parametrize("seed", [NEUTRAL, (0.1, 0.05, -0.2, 0.3, 25.0, 0.1)],
@@ -125,46 +110,47 @@ class TestRecovery:
     def test_whatever_the_seed(self, seed):
         truth = truth_of(next(row for row in SHAPES if row["name"] == "gilt-2011-humped"))
         curve = nss_curve(exact_market(truth), seed=seed)
-        for rate, day in zip(zero_rates(curve, context()), TENOR_DATES):
+        for rate, day in zip(zero_rates(curve, curve_context(method=GLOBAL)), TENOR_DATES):
             assert rate == pytest.approx(truth._spot_rate(years(day)), abs=1e-5)
 
 
 class TestBehaviour:
     def test_same_inputs_give_the_same_fit(self):
         truth = truth_of(SHAPES[3])
-        first = zero_rates(nss_curve(exact_market(truth)), context())
-        second = zero_rates(nss_curve(exact_market(truth)), context())
+        first = zero_rates(nss_curve(exact_market(truth)), curve_context(method=GLOBAL))
+        second = zero_rates(nss_curve(exact_market(truth)), curve_context(method=GLOBAL))
         assert first == second
 
     def test_refit_after_new_quotes(self):
         before, after = truth_of(SHAPES[0]), truth_of(SHAPES[1])
         instruments = exact_market(before)
         curve = nss_curve(instruments)
-        zero_rates(curve, context())
+        zero_rates(curve, curve_context(method=GLOBAL))
         new_quotes = [(exact_price(instrument, after, CONTINUOUS), instrument._get_quote_type())
                       for instrument in instruments]
         curve._set_quotes(new_quotes)
-        for rate, day in zip(zero_rates(curve, context()), TENOR_DATES):
+        for rate, day in zip(zero_rates(curve, curve_context(method=GLOBAL)), TENOR_DATES):
             assert rate == pytest.approx(after._spot_rate(years(day)), abs=1e-5)
 
     @pytest.mark.parametrize("max_evaluations", [0, -1, 1, 20], ids=str)
     def test_too_small_a_budget_fails(self, max_evaluations):
         curve = nss_curve(exact_market(truth_of(SHAPES[0])))
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(context(max_evaluations=max_evaluations), TENOR_DATES[0])
+            curve._get_spot_rate(curve_context(method=GLOBAL, max_evaluations=max_evaluations),
+                                 TENOR_DATES[0])
 
     def test_fewer_than_six_instruments_fail(self):
         curve = nss_curve(exact_market(truth_of(SHAPES[0]))[:5])
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(context(), TENOR_DATES[0])
+            curve._get_spot_rate(curve_context(method=GLOBAL), TENOR_DATES[0])
 
     def test_unsupported_discounting_is_refused(self):
         curve = nss_curve(exact_market(truth_of(SHAPES[0])), kind=rates.DiscountingType(2))
         with pytest.raises(RuntimeError, match=re.escape("Discounting Type: 2 is not supported")):
-            curve._get_spot_rate(context(), TENOR_DATES[0])
+            curve._get_spot_rate(curve_context(method=GLOBAL), TENOR_DATES[0])
 
     def test_default_fit_is_the_local_one(self):
         truth = truth_of(SHAPES[5])
-        default = zero_rates(nss_curve(exact_market(truth)), make_ctx(CURVE_DATE, CURVE_CAL))
-        local = zero_rates(nss_curve(exact_market(truth)), context(LOCAL))
+        default = zero_rates(nss_curve(exact_market(truth)), curve_context())
+        local = zero_rates(nss_curve(exact_market(truth)), curve_context(method=LOCAL))
         assert default == local

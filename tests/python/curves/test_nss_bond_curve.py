@@ -10,24 +10,19 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import MAX_EVALUATIONS, bill_arguments, make_bill, make_bond, make_ctx
+from builders import (CALIBRATION_FAILED, CONTINUOUS, CURVE_CAL, CURVE_DATE, NEUTRAL, NSS,
+                      PAST_DATE, SIMPLE, TRUE_PARAMS, bill_arguments, curve_context, exact_market,
+                      exact_price, make_bill, make_bond, make_ctx)
 
-CURVE_DATE = datetime.date(2024, 6, 3)  # a Monday
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
-SIMPLE = rates.DiscountingType.SIMPLE
 PRICE = rates.QuoteType.PRICE
 CLEAN = rates.QuoteType.CLEAN_PRICE
 DIRTY = rates.QuoteType.DIRTY_PRICE
 ACT_365F = tdate.DCM.ACT_365F
-NSS = rates.NielsonSiegelSvenssonModel
 
-CALIBRATION_FAILED = "Calibration failed!"
-PAST_DATE = "Cannot compute spot rate for a date in the past"
 
 # The curve the quotes are generated from, and a seed close enough for a tight fit.
-TRUE_PARAMS = (0.035, -0.015, 0.02, 0.01, 1.2, 7.0)
+TRUTH = NSS(*TRUE_PARAMS)
 SEED = (0.03, -0.01, 0.01, 0.01, 1.0, 5.0)
-NEUTRAL = (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
 
 BILL_MATURITIES = [datetime.date(2024, 7, 3), datetime.date(2024, 9, 3),
                    datetime.date(2024, 12, 3), datetime.date(2025, 3, 3),
@@ -48,12 +43,8 @@ QUERY_DATES = [datetime.date(2024, 9, 3)] + [datetime.date(2024 + y, 6, 3)
                                              for y in (1, 2, 3, 5, 7, 10, 15, 20, 25, 30)]
 
 
-def make_context(market_date=CURVE_DATE, max_evaluations=MAX_EVALUATIONS):
-    return make_ctx(market_date, "NO_HOL", max_evaluations=max_evaluations)
-
-
 # A zero settlement lag puts every flow time on the curve's own clock (both ACT/365F).
-CURVE_TERMS = {"issuer": "ISS", "dcm": ACT_365F, "calendar": "NO_HOL"}
+CURVE_TERMS = {"issuer": "ISS", "dcm": ACT_365F, "calendar": CURVE_CAL}
 BILL_ISSUE = datetime.date(2024, 3, 1)
 
 
@@ -65,13 +56,6 @@ def bill(maturity, quote=0.99, face=1.0, quote_type=PRICE):
 def bond(dated, years, coupon, quote=1.0, face=1.0, quote_type=DIRTY):
     return make_bond(**CURVE_TERMS, dated=dated, maturity=dated.replace(year=dated.year + years),
                      coupon=coupon, quote=quote, quote_type=quote_type, face=face)
-
-
-def true_price(instrument, kind, face):
-    """Dirty price per unit of face value, discounting the instrument's own flows on the truth."""
-    truth = NSS(*TRUE_PARAMS)
-    flows = instrument._flows(make_context())
-    return sum(truth._df(t, kind) * amount for _, t, amount in flows) / face
 
 
 class TaggedBill(rates.Bill):
@@ -86,15 +70,7 @@ def market(kind=CONTINUOUS, face=1.0):
     """Bills quoted by price, bonds alternately by dirty and clean price, all on the true curve."""
     instruments = [bill(maturity, face=face) for maturity in BILL_MATURITIES]
     instruments += [bond(dated, years, coupon, face=face) for dated, years, coupon in BOND_TERMS]
-    for position, instrument in enumerate(instruments):
-        price = true_price(instrument, kind, face)
-        if isinstance(instrument, rates.Bill):
-            instrument._set_quote(price, PRICE)
-        elif position % 2:
-            instrument._set_quote(price - instrument._accrued_interests(make_context()), CLEAN)
-        else:
-            instrument._set_quote(price, DIRTY)
-    return instruments
+    return exact_market(TRUTH, kind, instruments, face=face, alternate_clean=True)
 
 
 def curve_on(instruments, seed=SEED, kind=CONTINUOUS, dcm=ACT_365F):
@@ -102,7 +78,7 @@ def curve_on(instruments, seed=SEED, kind=CONTINUOUS, dcm=ACT_365F):
 
 
 def spot_rates(curve, ctx=None):
-    ctx = ctx or make_context()
+    ctx = ctx or curve_context()
     return [curve._get_spot_rate(ctx, day) for day in QUERY_DATES]
 
 
@@ -118,7 +94,7 @@ def instruments():
 @pytest.fixture
 def fitted(instruments):
     curve = curve_on(instruments)
-    curve._get_spot_rate(make_context(), QUERY_DATES[0])
+    curve._get_spot_rate(curve_context(), QUERY_DATES[0])
     return curve
 
 
@@ -127,7 +103,7 @@ class TestFit:
     def test_fitted_curve_reprices_every_instrument(self, kind):
         instruments = market(kind)
         curve = curve_on(instruments, kind=kind)
-        ctx = make_context()
+        ctx = curve_context()
         for instrument in instruments:
             market_price = (instrument._price(ctx) if isinstance(instrument, rates.Bill)
                             else instrument._dirty_price(ctx))
@@ -138,19 +114,18 @@ class TestFit:
     @pytest.mark.parametrize("kind", [CONTINUOUS, SIMPLE], ids=["continuous", "simple"])
     def test_spot_rates_recover_the_true_curve(self, kind):
         curve = curve_on(market(kind), kind=kind)
-        truth = NSS(*TRUE_PARAMS)
         for day, rate in zip(QUERY_DATES, spot_rates(curve)):
             t = tdate.year_frac(CURVE_DATE, day, ACT_365F)
-            assert rate == pytest.approx(truth._spot_rate(t), abs=1e-6), day
+            assert rate == pytest.approx(TRUTH._spot_rate(t), abs=1e-6), day
 
     @pytest.mark.parametrize("kind", [CONTINUOUS, SIMPLE], ids=["continuous", "simple"])
     def test_discount_factor_follows_the_curves_discounting(self, kind):
         curve = curve_on(market(kind), kind=kind)
         day = datetime.date(2034, 6, 5)
-        rate = curve._get_spot_rate(make_context(), day)
+        rate = curve._get_spot_rate(curve_context(), day)
         model = NSS(rate, 0.0, 0.0, 0.0, 1.0, 1.0)
         t = tdate.year_frac(CURVE_DATE, day, ACT_365F)
-        assert curve._get_df(make_context(), day) == model._df(t, kind)
+        assert curve._get_df(curve_context(), day) == model._df(t, kind)
 
     def test_face_value_does_not_change_the_fit(self):
         # Prices are per unit of face value; the flows they are matched to must be too.
@@ -159,8 +134,8 @@ class TestFit:
         assert per_hundred == pytest.approx(per_unit, abs=1e-9)
 
     def test_fits_on_the_curve_date_whatever_the_market_date(self):
-        on_curve_date = spot_rates(curve_on(market()), make_context())
-        later = make_context(datetime.date(2024, 9, 2))
+        on_curve_date = spot_rates(curve_on(market()), curve_context())
+        later = curve_context(market_date=datetime.date(2024, 9, 2))
         assert spot_rates(curve_on(market()), later) == on_curve_date
 
     def test_instrument_tuple_is_accepted(self, instruments):
@@ -169,7 +144,7 @@ class TestFit:
 
 class TestCurveDate:
     def test_spot_rate_on_curve_date_is_the_short_rate_limit(self, fitted):
-        ctx = make_context()
+        ctx = curve_context()
         rate = fitted._get_spot_rate(ctx, CURVE_DATE)
         next_day = fitted._get_spot_rate(ctx, CURVE_DATE + datetime.timedelta(days=1))
         assert rate == pytest.approx(TRUE_PARAMS[0] + TRUE_PARAMS[1], abs=1e-5)
@@ -178,50 +153,51 @@ class TestCurveDate:
     @pytest.mark.parametrize("kind", [CONTINUOUS, SIMPLE], ids=["continuous", "simple"])
     def test_discount_factor_on_curve_date_is_exactly_one(self, kind):
         curve = curve_on(market(kind), kind=kind)
-        assert curve._get_df(make_context(), CURVE_DATE) == 1.0
+        assert curve._get_df(curve_context(), CURVE_DATE) == 1.0
 
     @pytest.mark.parametrize("query", ["_get_spot_rate", "_get_df"])
     def test_date_before_curve_date_is_refused(self, fitted, query):
         with pytest.raises(RuntimeError, match=re.escape(PAST_DATE)):
-            getattr(fitted, query)(make_context(), CURVE_DATE - datetime.timedelta(days=1))
+            getattr(fitted, query)(curve_context(), CURVE_DATE - datetime.timedelta(days=1))
 
     def test_past_date_on_unfittable_curve_reports_the_calibration(self, instruments):
         curve = curve_on(instruments[:5])
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(make_context(), datetime.date(2020, 1, 1))
+            curve._get_spot_rate(curve_context(), datetime.date(2020, 1, 1))
 
 
 class TestCalibrationState:
     def test_fitted_curve_answers_without_refitting(self, fitted):
         before = spot_rates(fitted)
-        dfs = [fitted._get_df(make_context(), day) for day in QUERY_DATES]
+        dfs = [fitted._get_df(curve_context(), day) for day in QUERY_DATES]
         # A refit under either of these would fail or move: the fit is simply reused.
-        for ctx in (make_context(max_evaluations=0), make_context(datetime.date(2025, 1, 6))):
+        for ctx in (curve_context(max_evaluations=0),
+                    curve_context(market_date=datetime.date(2025, 1, 6))):
             assert spot_rates(fitted, ctx) == before
             assert [fitted._get_df(ctx, day) for day in QUERY_DATES] == dfs
 
     def test_set_quotes_refits_from_neutral_seed(self, instruments, fitted):
         fitted._set_quotes(quotes_of(instruments))
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            fitted._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[0])
+            fitted._get_spot_rate(curve_context(max_evaluations=0), QUERY_DATES[0])
         assert spot_rates(fitted) == spot_rates(curve_on(instruments, seed=NEUTRAL))
 
     def test_empty_quote_list_still_resets(self, instruments, fitted):
         fitted._set_quotes([])
         assert quotes_of(instruments) == quotes_of(market())
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            fitted._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[0])
+            fitted._get_spot_rate(curve_context(max_evaluations=0), QUERY_DATES[0])
         assert spot_rates(fitted) == spot_rates(curve_on(instruments, seed=NEUTRAL))
 
     def test_instrument_quote_change_does_not_reset_the_fit(self, instruments, fitted):
         before = spot_rates(fitted)
         instruments[7]._set_quote(0.5, DIRTY)
-        assert spot_rates(fitted, make_context(max_evaluations=0)) == before
+        assert spot_rates(fitted, curve_context(max_evaluations=0)) == before
 
     def test_failed_search_resumes_from_its_last_iterate(self, instruments):
         # Thirty evaluations cannot reach convergence from the neutral seed in one go, but each
         # attempt starts where the previous one stopped, so repeated queries get there.
-        tight = make_context(max_evaluations=30)
+        tight = curve_context(max_evaluations=30)
         curve = curve_on(instruments, seed=NEUTRAL)
         failures = 0
         while True:
@@ -235,12 +211,12 @@ class TestCalibrationState:
         assert failures > 1
         assert rate == pytest.approx(spot_rates(curve_on(instruments))[5], abs=1e-3)
         # Now fitted: the tight limit is no longer consulted.
-        assert curve._get_spot_rate(make_context(max_evaluations=0), QUERY_DATES[5]) == rate
+        assert curve._get_spot_rate(curve_context(max_evaluations=0), QUERY_DATES[5]) == rate
 
     def test_failed_search_keeps_its_iterate_not_the_seed(self, instruments):
         interrupted = curve_on(instruments, seed=NEUTRAL)
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            interrupted._get_spot_rate(make_context(max_evaluations=30), QUERY_DATES[0])
+            interrupted._get_spot_rate(curve_context(max_evaluations=30), QUERY_DATES[0])
         fresh = spot_rates(curve_on(instruments, seed=NEUTRAL))
         assert spot_rates(interrupted) != fresh
 
@@ -248,8 +224,8 @@ class TestCalibrationState:
         instruments[2]._set_quote(0.98, CLEAN)
         curve = curve_on(instruments)
         with pytest.raises(RuntimeError, match=re.escape("Quote Type: 3not supported for Bills")):
-            curve._get_spot_rate(make_context(), QUERY_DATES[0])
-        instruments[2]._set_quote(true_price(instruments[2], CONTINUOUS, 1.0), PRICE)
+            curve._get_spot_rate(curve_context(), QUERY_DATES[0])
+        instruments[2]._set_quote(exact_price(instruments[2], TRUTH, CONTINUOUS, 1.0), PRICE)
         assert spot_rates(curve) == spot_rates(curve_on(instruments))
 
     def test_missing_calendar_passes_through(self, instruments):
@@ -262,10 +238,10 @@ class TestCalibrationState:
         curve = curve_on(instruments, dcm=tdate.DCM(7))
         message = "Unsupported Day Count Method: 7"
         with pytest.raises(ValueError, match=re.escape(message)):
-            curve._get_spot_rate(make_context(), QUERY_DATES[0])
+            curve._get_spot_rate(curve_context(), QUERY_DATES[0])
         # The fit itself succeeded and is kept: no refit is attempted.
         with pytest.raises(ValueError, match=re.escape(message)):
-            curve._get_df(make_context(max_evaluations=0), QUERY_DATES[0])
+            curve._get_df(curve_context(max_evaluations=0), QUERY_DATES[0])
 
 
 class TestCalibrationFailures:
@@ -282,7 +258,7 @@ class TestCalibrationFailures:
     def test_calibration_failed(self, instruments, query, count, max_evaluations):
         curve = curve_on(instruments[:count])
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            getattr(curve, query)(make_context(max_evaluations=max_evaluations), QUERY_DATES[0])
+            getattr(curve, query)(curve_context(max_evaluations=max_evaluations), QUERY_DATES[0])
 
     @pytest.mark.parametrize(
         "seed",
@@ -296,10 +272,10 @@ class TestCalibrationFailures:
         # The minimiser may stop "converged" on NaN residuals; that is no fit to answer from.
         curve = curve_on(instruments, seed=seed)
         with pytest.raises(RuntimeError, match=re.escape(CALIBRATION_FAILED)):
-            curve._get_spot_rate(make_context(), QUERY_DATES[0])
+            curve._get_spot_rate(curve_context(), QUERY_DATES[0])
 
     def test_six_instruments_are_enough(self, instruments):
-        rate = curve_on(instruments[:6])._get_spot_rate(make_context(), QUERY_DATES[0])
+        rate = curve_on(instruments[:6])._get_spot_rate(curve_context(), QUERY_DATES[0])
         assert rate == pytest.approx(0.03, abs=0.01)
 
     @pytest.mark.parametrize("query", ["_get_spot_rate", "_get_df"])
@@ -308,12 +284,12 @@ class TestCalibrationFailures:
         curve = curve_on(instruments, kind=rates.DiscountingType(value))
         message = f"Discounting Type: {value} is not supported"
         with pytest.raises(RuntimeError, match=re.escape(message)):
-            getattr(curve, query)(make_context(), QUERY_DATES[0])
+            getattr(curve, query)(curve_context(), QUERY_DATES[0])
 
     def test_missing_instrument_is_unsupported(self, instruments):
         curve = curve_on(instruments[:3] + [None] + instruments[3:])
         with pytest.raises(RuntimeError, match=re.escape("Unsupported instrument type")):
-            curve._get_spot_rate(make_context(), QUERY_DATES[0])
+            curve._get_spot_rate(curve_context(), QUERY_DATES[0])
 
     @pytest.mark.parametrize(
         "position, replacement",
@@ -326,7 +302,7 @@ class TestCalibrationFailures:
         instruments[position] = replacement
         message = f"Cannot calibrate to instrument {position}: its face value is zero"
         with pytest.raises(RuntimeError, match=re.escape(message)):
-            curve_on(instruments)._get_spot_rate(make_context(), QUERY_DATES[0])
+            curve_on(instruments)._get_spot_rate(curve_context(), QUERY_DATES[0])
 
 
 class TestSetQuotes:
@@ -354,7 +330,7 @@ class TestSetQuotes:
             fitted._set_quotes(too_many)
         assert quotes_of(instruments) == before
         # Still fitted: the rejected call did not reset the curve either.
-        assert spot_rates(fitted, make_context(max_evaluations=0)) == rates_before
+        assert spot_rates(fitted, curve_context(max_evaluations=0)) == rates_before
 
     def test_pair_aimed_at_missing_instrument_changes_nothing(self, instruments):
         curve = curve_on(instruments[:2] + [None] + instruments[2:])

@@ -8,14 +8,20 @@ import pytest
 
 from tarnbeck import rates
 
-from builders import nss_spot_rate
+from builders import CONTINUOUS, NSS, SIMPLE, nss_spot_rate
 
-SIMPLE = rates.DiscountingType.SIMPLE
-CONTINUOUS = rates.DiscountingType.CONTINUOUS
-NSS = rates.NielsonSiegelSvenssonModel
 
 # A curve with a hump and a second hump on a longer decay: every loading matters.
 HUMPED = (0.03, -0.01, 0.02, 0.01, 1.5, 8.0)
+# How far the model's spot rate may be from the formula written out here: its terms are rates of
+# a few per cent, so another order of the same sum moves the result by a few units in the last
+# place (about 1e-17); any wrong term or loading moves it by far more than this.
+RATE_TOLERANCE = 1e-15
+
+
+def formula(params, t):
+    """The formula's spot rate, to compare a model's with (within RATE_TOLERANCE)."""
+    return pytest.approx(nss_spot_rate(params, t), rel=0, abs=RATE_TOLERANCE)
 
 
 def flat(rate):
@@ -146,7 +152,7 @@ class TestModelAttributes:
         model.beta0 += 0.01
         assert model._spot_rate(5.0) == pytest.approx(before + 0.01, abs=1e-15)
         model.tau2 = 2.0
-        assert model._spot_rate(5.0) == nss_spot_rate((0.04, -0.01, 0.02, 0.01, 1.5, 2.0), 5.0)
+        assert model._spot_rate(5.0) == formula((0.04, -0.01, 0.02, 0.01, 1.5, 2.0), 5.0)
 
 
 class TestSpotRate:
@@ -162,15 +168,14 @@ class TestSpotRate:
         assert NSS(*params)._spot_rate(t) == pytest.approx(expected, abs=1e-12)
 
     @pytest.mark.parametrize("t", [0.25, 1.0, 3.0, 10.0, 30.0, -1.0, -0.5])
-    def test_matches_formula_bit_for_bit(self, t):
-        # Exact equality: a different summation order changes the last bits at 0.25, 10, 30 and -1.
-        assert NSS(*HUMPED)._spot_rate(t) == nss_spot_rate(HUMPED, t)
+    def test_matches_the_formula(self, t):
+        assert NSS(*HUMPED)._spot_rate(t) == formula(HUMPED, t)
 
     def test_tau1_drives_slope_and_first_hump_only(self):
         base = NSS(*HUMPED)._spot_rate(4.0)
         changed = NSS(*HUMPED)
         changed.tau1 = 3.0
-        assert changed._spot_rate(4.0) == nss_spot_rate((0.03, -0.01, 0.02, 0.01, 3.0, 8.0), 4.0)
+        assert changed._spot_rate(4.0) == formula((0.03, -0.01, 0.02, 0.01, 3.0, 8.0), 4.0)
         # With beta1 = beta2 = 0, tau1 has no say at all.
         no_tau1_terms = (0.03, 0.0, 0.0, 0.01, 1.5, 8.0)
         other_tau1 = (0.03, 0.0, 0.0, 0.01, 9.0, 8.0)
@@ -211,8 +216,10 @@ class TestModelDiscountFactor:
 
     @pytest.mark.parametrize("t", [0.5, 2.0, 10.0, 25.0])
     def test_uses_the_spot_rate_at_the_same_time(self, t):
-        rate = nss_spot_rate(HUMPED, t)
         model = NSS(*HUMPED)
+        rate = model._spot_rate(t)
+        assert rate == formula(HUMPED, t)
+        # The discount factor is made from that very rate, so it matches to the last bit.
         assert model._df(t, SIMPLE) == (1.0 / (rate + 1.0)) ** t
         assert model._df(t, CONTINUOUS) == math.exp(-rate * t)
 

@@ -14,6 +14,13 @@ import pytest
 from tarnbeck import date as tdate
 from tarnbeck import rates
 
+from builders import optional
+
+# The example runs on a local Dask cluster and draws its curves: without either package the
+# module is skipped, saying which one is missing.
+optional("dask.distributed")
+optional("matplotlib")
+
 ROOT = Path(__file__).resolve().parents[3]
 EXAMPLE = ROOT / "examples" / "panel_fit.py"
 GENERATOR = ROOT / "examples" / "data" / "make_panel.py"

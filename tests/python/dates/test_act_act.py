@@ -8,7 +8,7 @@ import pytest
 from hypothesis import given
 from hypothesis import strategies as st
 
-from builders import CAL, D, FACE, bond_arguments, make_bill, make_ctx
+from builders import CAL, D, FACE, bond_arguments, make_bill, make_ctx, optional
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
@@ -56,7 +56,7 @@ def test_year_frac_act_act_matches_the_rule(start, end):
 
 @given(start=st.dates(D(1901, 1, 1), D(2199, 12, 31)), end=st.dates(D(1901, 1, 1), D(2199, 12, 31)))
 def test_year_frac_act_act_matches_quantlib(start, end):
-    ql = pytest.importorskip("QuantLib")
+    ql = optional("QuantLib")
     to_ql = lambda day: ql.Date(day.day, day.month, day.year)  # noqa: E731
     expected = ql.ActualActual(ql.ActualActual.ISDA).yearFraction(to_ql(start), to_ql(end))
     assert tdate.year_frac(start, end, ACT_ACT) == pytest.approx(expected, rel=1e-14, abs=1e-15)

@@ -9,10 +9,9 @@ import sys
 
 import pytest
 
-from builders import D
+from builders import BDC, D
 from tarnbeck import date as tdate
 
-BDC = tdate.BDC
 Weekday = tdate.Weekday
 
 NEW_YEAR = D(2024, 1, 1)  # a Monday
@@ -294,7 +293,8 @@ def test_copies_are_equal_and_independent(duplicate):
 
 
 # ---------------------------------------------------------------------------------------------
-# Market calendars (the development requirements install the holidays extra)
+# Market calendars (the development requirements install the holidays extra; without it the
+# tests that read it are skipped)
 
 
 @pytest.mark.parametrize(
@@ -322,6 +322,7 @@ def test_copies_are_equal_and_independent(duplicate):
         ], id="TARGET-2024"),
     ],
 )
+@pytest.mark.usefixtures("holidays_package")
 def test_market_calendar_holidays(market, year, expected):
     calendar = tdate.market_calendar(market, year, year)
     assert calendar.name == market
@@ -329,6 +330,7 @@ def test_market_calendar_holidays(market, year, expected):
     assert calendar.holidays == tuple(expected)
 
 
+@pytest.mark.usefixtures("holidays_package")
 def test_market_calendar_spans_the_years_asked():
     calendar = tdate.market_calendar("US", start_year=2000, end_year=2060)
     # Kept as the source lists it, on its Saturday: the weekend closes it anyway.
@@ -348,6 +350,16 @@ def test_market_calendar_spans_the_years_asked():
                      id="lower-case"),
         pytest.param(("US", 2021, 2020), "market_calendar: start year 2021 is after end year 2020",
                      id="years-reversed"),
+    ],
+)
+def test_market_calendar_refuses_what_it_cannot_know(args, message):
+    with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+        tdate.market_calendar(*args)
+
+
+@pytest.mark.parametrize(
+    ("args", "message"),
+    [
         pytest.param(("US", 1990, 2000),
                      "market_calendar: the holidays package knows US holidays for the years "
                      "1996 to 2100 only, not 1990 to 2000", id="before-coverage"),
@@ -356,7 +368,8 @@ def test_market_calendar_spans_the_years_asked():
                      "1999 to 2100 only, not 2020 to 2200", id="after-coverage"),
     ],
 )
-def test_market_calendar_refuses_what_it_cannot_know(args, message):
+@pytest.mark.usefixtures("holidays_package")
+def test_market_calendar_refuses_years_the_package_does_not_know(args, message):
     with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
         tdate.market_calendar(*args)
 

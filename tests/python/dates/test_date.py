@@ -8,9 +8,8 @@ import pytest
 
 from tarnbeck import date as tdate
 
-D = datetime.date
-BDC = tdate.BDC
-DCM = tdate.DCM
+from builders import BDC, DCM, D
+
 NL_365 = DCM(4)  # native-only member, reachable from its value
 
 UNCONVERTIBLE = "Unable to convert function return value to a Python type!"

@@ -1,6 +1,5 @@
 """Discount bills: terms, settlement, the single-period schedule and flow, price and rate."""
 
-import datetime as dt
 import re
 
 import pytest
@@ -9,12 +8,7 @@ from tarnbeck import rates
 from tarnbeck import date as tdate
 
 from builders import BILL_MATURITY as MATURITY_90D
-from builders import CAL, bill_arguments, make_bill, make_ctx, replaced
-
-D = dt.date
-QT = rates.QuoteType
-BDC = tdate.BDC
-DCM = tdate.DCM
+from builders import BDC, CAL, DCM, QT, D, bill_arguments, make_bill, make_ctx, replaced
 
 # Tuesday; with a zero lag it is also the settlement date.
 MARKET = D(2024, 1, 2)

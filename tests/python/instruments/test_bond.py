@@ -1,7 +1,6 @@
 """Fixed-coupon bonds: terms, coupon schedule, the schedule cut at settlement, cash flows,
 accrued interest and the caches behind them."""
 
-import datetime as dt
 import re
 
 import pytest
@@ -12,13 +11,8 @@ from tarnbeck import date as tdate
 from builders import BOND_COUPON as COUPON
 from builders import BOND_DATED as DATED
 from builders import BOND_MATURITY as MATURITY
-from builders import CAL, FACE, bond_arguments, make_bond, make_ctx, replaced
-
-D = dt.date
-QT = rates.QuoteType
-YCT = rates.YieldCalcType
-BDC = tdate.BDC
-DCM = tdate.DCM
+from builders import (BDC, CAL, DCM, FACE, QT, YCT, D, bond_arguments, make_bond, make_ctx,
+                      replaced)
 
 
 def rows(periods, year=360):

@@ -1,24 +1,14 @@
 """Bond prices from each quote type, the three yield measures, the compounding frequency of the
 street measure and the Newton yield solver."""
 
-import datetime as dt
 import math
 import re
 
 import pytest
 
-from tarnbeck import rates
-from tarnbeck import date as tdate
-
 from builders import BOND_COUPON as COUPON
 from builders import BOND_DATED as DATED
-from builders import CAL, make_bond, make_ctx
-
-D = dt.date
-QT = rates.QuoteType
-YCT = rates.YieldCalcType
-BDC = tdate.BDC
-DCM = tdate.DCM
+from builders import CAL, DCM, QT, YCT, D, make_bond, make_ctx
 
 # The reference bond of `make_bond` is 5% semi-annual, rolls on 15 January and 15 July, counts
 # ACT/360 and settles with no lag.

@@ -6,11 +6,8 @@ import re
 
 import pytest
 
-from builders import CAL, D, bond_arguments, make_ctx
+from builders import BDC, CAL, D, bond_arguments, make_ctx
 from tarnbeck import rates
-from tarnbeck import date as tdate
-
-BDC = tdate.BDC
 
 
 def roll_dates(dated, maturity, pay_freq="6M", end_of_month=True, first_coupon_date=None,

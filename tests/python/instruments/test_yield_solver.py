@@ -14,12 +14,9 @@ from hypothesis import strategies as st
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import CAL, make_bond, make_ctx
+from builders import CAL, D, DCM, QT, make_bond, make_ctx, optional
 
-D = datetime.date
-QT = rates.QuoteType
 YC = rates.YieldCalcType
-DCM = tdate.DCM
 NO_CONVERGENCE = "Solver did not converge after 1000000.000000 iterations"
 
 
@@ -146,12 +143,9 @@ def test_regular_periods_then_a_stub():
 
 
 @pytest.fixture
-def ql():
+def ql(ql_evaluation_date):
     """QuantLib, with its global evaluation date left as found."""
-    quantlib = pytest.importorskip("QuantLib")
-    saved = quantlib.Settings.instance().evaluationDate
-    yield quantlib
-    quantlib.Settings.instance().evaluationDate = saved
+    return optional("QuantLib")
 
 
 # Where the conventions coincide: quarterly ACT/360 accruals settled on a roll date, where the

@@ -15,13 +15,9 @@ from hypothesis import strategies as st
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import CAL, make_bond, make_ctx, nss_spot_rate
+from builders import BDC, CAL, D, DCM, QT, make_bond, make_ctx, nss_spot_rate
 
-D = datetime.date
-BDC = tdate.BDC
-DCM = tdate.DCM
 NL_365 = DCM(4)  # native-only member, reachable from its value
-QT = rates.QuoteType
 
 CONVENTIONS = [BDC.NO_ADJ, BDC.FOLLOWING, BDC.MODIFIED_FOLLOWING, BDC.PRECEEDING]
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1

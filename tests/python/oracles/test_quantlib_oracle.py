@@ -9,19 +9,12 @@ import datetime as dt
 
 import pytest
 
-ql = pytest.importorskip("QuantLib")
+import builders
+from builders import BDC, DCM, QT, D
+
+ql = builders.optional("QuantLib")
 # Every test here may move QuantLib's global evaluation date: the fixture puts it back.
 pytestmark = pytest.mark.usefixtures("ql_evaluation_date")
-
-from tarnbeck import rates  # noqa: E402
-from tarnbeck import date as tdate  # noqa: E402
-
-import builders  # noqa: E402
-
-D = dt.date
-QT = rates.QuoteType
-BDC = tdate.BDC
-DCM = tdate.DCM
 
 COUPON = builders.BOND_COUPON  # the coupon of every bond `make_bond` builds here
 
@@ -51,10 +44,6 @@ def from_ql(day):
     return D(day.year(), day.month(), day.dayOfMonth())
 
 
-def make_ctx(market_date):
-    return builders.make_ctx(market_date, builders.CAL)
-
-
 def make_bond(dated, maturity, pay_freq, **terms):
     """A 5% bond with the builder's reference conventions, over the given dates and period."""
     return builders.make_bond(dated=dated, maturity=maturity, pay_freq=pay_freq, **terms)
@@ -82,7 +71,7 @@ SCHEDULES = [
 def test_roll_and_payment_dates_match(dated, maturity, pay_freq, bdc):
     bond = make_bond(dated, maturity, pay_freq, bdc=bdc)
     # Valued before the dated date, so the whole coupon schedule comes back.
-    rows = bond._schedule(make_ctx(dated - dt.timedelta(days=30)))
+    rows = bond._schedule(builders.make_ctx(dated - dt.timedelta(days=30), builders.CAL))
     roll_dates = [from_ql(day) for day in ql_schedule(dated, maturity, pay_freq)]
     assert [row[0] for row in rows] + [rows[-1][1]] == roll_dates
     assert [row[4] for row in rows] == [
@@ -94,7 +83,7 @@ def test_roll_and_payment_dates_match(dated, maturity, pay_freq, bdc):
 @pytest.mark.parametrize("dcm", list(QL_DAY_COUNT), ids=lambda dcm: dcm.name)
 def test_period_year_fractions_match(dated, maturity, pay_freq, dcm):
     rows = make_bond(dated, maturity, pay_freq, dcm=dcm)._schedule(
-        make_ctx(dated - dt.timedelta(days=30))
+        builders.make_ctx(dated - dt.timedelta(days=30), builders.CAL)
     )
     day_count = QL_DAY_COUNT[dcm]
     assert [row[3] for row in rows] == pytest.approx(
@@ -126,7 +115,7 @@ ACCRUAL_CASES = [
 def test_accrued_interest_and_flows_match(dated, maturity, pay_freq, settlement, dcm,
                                           ql_evaluation_date):
     ql_evaluation_date.evaluationDate = to_ql(settlement)
-    ctx = make_ctx(settlement)
+    ctx = builders.make_ctx(settlement, builders.CAL)
     bond = make_bond(dated, maturity, pay_freq, dcm=dcm)
     reference = ql_fixed_rate_bond(dated, maturity, pay_freq, QL_DAY_COUNT[dcm], ql.Following)
 
@@ -196,7 +185,8 @@ def test_street_yield_matches_compounded_yield_on_coupon_dates(
     bond = make_bond(dated, maturity, pay_freq, dcm=dcm, quote=clean)
     # The solver stops within 1e-9 of the price; in the last period a unit of yield moves the
     # price by only about 1/n, so the yield is good to a few 1e-9.
-    assert bond._yield(make_ctx(settlement)) == pytest.approx(expected, abs=1e-8)
+    ctx = builders.make_ctx(settlement, builders.CAL)
+    assert bond._yield(ctx) == pytest.approx(expected, abs=1e-8)
 
 
 @pytest.mark.parametrize("dated, maturity, pay_freq, dcm, settlement, clean", STREET_CASES)
@@ -212,4 +202,5 @@ def test_street_price_matches_compounded_price_on_coupon_dates(
         + ql.BondFunctions.accruedAmount(reference, to_ql(settlement))
     ) / 100
     bond = make_bond(dated, maturity, pay_freq, dcm=dcm, quote=yield_rate, quote_type=QT.RATE)
-    assert bond._dirty_price(make_ctx(settlement)) == pytest.approx(expected, rel=1e-12)
+    ctx = builders.make_ctx(settlement, builders.CAL)
+    assert bond._dirty_price(ctx) == pytest.approx(expected, rel=1e-12)

@@ -18,15 +18,15 @@ import random
 
 import pytest
 
-from tarnbeck import core, rates
+from tarnbeck import rates
 from tarnbeck import date as tdate
 
-ql = pytest.importorskip("QuantLib")
+from builders import D, QT, make_ctx, optional
+
+ql = optional("QuantLib")
 # Building the bonds moves QuantLib's global evaluation date: the fixture puts it back.
 pytestmark = pytest.mark.usefixtures("ql_evaluation_date")
 
-D = dt.date
-QT = rates.QuoteType
 
 FIRST_YEAR, LAST_YEAR = 2000, 2080
 US = "US"
@@ -103,7 +103,7 @@ BONDS = (draw_bonds(RNG, REGULAR_BONDS, "regular") + draw_bonds(RNG, STUB_BONDS,
 
 
 @pytest.fixture(scope="module")
-def us_calendar():
+def us_calendar(holidays_package):
     return tdate.market_calendar(US, FIRST_YEAR, LAST_YEAR)
 
 
@@ -125,8 +125,10 @@ class Pair:
         self.end_of_month = on_month_end
         self.first_coupon = first_coupon
         self.bond = self.build()
-        self.ctx = self.context(self.market, us_calendar)
-        self.full_ctx = self.context(dated - dt.timedelta(days=30), us_calendar)
+        calendars = {US: us_calendar}
+        self.ctx = make_ctx(self.market, calendars=calendars, max_evaluations=100)
+        self.full_ctx = make_ctx(dated - dt.timedelta(days=30), calendars=calendars,
+                                 max_evaluations=100)
         self.schedule = ql.Schedule(
             to_ql(dated), to_ql(maturity), ql.Period(6, ql.Months), ql_us, ql.Unadjusted,
             ql.Unadjusted, ql.DateGeneration.Forward, on_month_end,
@@ -144,12 +146,6 @@ class Pair:
     def build(self):
         return rates.Bond(*self.args, end_of_month=self.end_of_month,
                           first_coupon_date=self.first_coupon)
-
-    @staticmethod
-    def context(market_date, us_calendar):
-        ctx = core.EvaluationContext(market_date, core.CalibrationConfig(100, 1e-6))
-        ctx.set_calendars({US: us_calendar})
-        return ctx
 
     def coupons(self):
         return [ql.as_fixed_rate_coupon(flow) for flow in self.ql_bond.cashflows()

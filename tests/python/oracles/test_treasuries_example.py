@@ -3,6 +3,8 @@
 import pathlib
 import runpy
 
+import pytest
+
 EXAMPLE = pathlib.Path(__file__).resolve().parents[3] / "examples" / "treasuries.py"
 # The screen's fixed columns.
 COLUMNS = {"security": (0, 16), "price": (16, 27), "decimal": (27, 38), "accrued": (38, 48),
@@ -10,6 +12,7 @@ COLUMNS = {"security": (0, 16), "price": (16, 27), "decimal": (27, 38), "accrued
            "paid": (85, 98)}
 
 
+@pytest.mark.usefixtures("holidays_package")  # the screen's calendar is a market calendar
 def test_treasury_screen(capsys):
     runpy.run_path(str(EXAMPLE), run_name="__main__")
     lines = capsys.readouterr().out.splitlines()
