@@ -4,7 +4,9 @@
 #   make sanitize      the native and Python suites under AddressSanitizer and UBSan
 #   make fuzz          random inputs through every entry under the sanitizers (FUZZ_SECONDS=600)
 #   make demo          build the module alone and run the example fit
-#   make bench         the benchmarks
+#   make bench         the benchmarks, each speed target printed beside its measurement
+#   make bench-check   only the figures with a speed target, in rounds; fails on a miss beyond
+#                      the noise between rounds (not run by CI: shared machines time poorly)
 #   make format-check  sources against .clang-format, without changing them
 
 PYTHON      ?= python3.11
@@ -20,7 +22,8 @@ SUDO        := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FORMAT_FILES = $(shell find src tests/native bench/native -name '*.cpp' -o -name '*.hpp' | sort)
 
 .PHONY: all deps venv configure build module test native-test python-test stubtest \
-	sanitize-configure sanitize fuzz demo bench format-check install-check clean
+	sanitize-configure sanitize fuzz demo bench bench-build bench-check format-check install-check \
+	clean
 
 all: build
 
@@ -109,9 +112,16 @@ fuzz: sanitize-configure
 demo: module
 	PYTHONPATH=$(BUILD) MPLBACKEND=Agg $(VPY) examples/fit_curve.py
 
-bench: configure
-	cmake --build $(BUILD) --target tarnbeck bench_residual
+# The module and what the benchmarks measure it against: the native residual benchmark and the
+# no-op binding that is the floor of the date calls.
+bench-build: configure
+	cmake --build $(BUILD) --target tarnbeck bench_residual bench_noop
+
+bench: bench-build
 	PYTHONPATH=$(BUILD) $(VPY) bench/run_all.py
+
+bench-check: bench-build
+	PYTHONPATH=$(BUILD) $(VPY) bench/run_all.py --check
 
 # Reports every line the formatter would change and fails if there is one; changes nothing.
 format-check: deps

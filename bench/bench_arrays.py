@@ -1,16 +1,17 @@
 """Array entry points against loops of single calls, and a book valued on two threads.
 
 Curve: zero_rates and discount_factors of a fitted 20-bond curve on 1,000 dates (a
-datetime64[D] array; target under 20 µs for zero_rates), against a Python loop of
-_get_spot_rate. Model: spot_rates on 1,000 times. Bonds: yields, dirty and clean prices of
-10,000 bonds (1 to 30 years, quoted by clean price) whose caches are filled (target under
-10 ms for yields on one core), against a Python loop of _yield; and the same yields split over
-two threads, which the library lets run at once.
+datetime64[D] array), against a Python loop of _get_spot_rate. Model: spot_rates on 1,000
+times. Bonds: yields, dirty and clean prices of 10,000 bonds (1 to 30 years, quoted by clean
+price) whose caches are filled, against a Python loop of _yield; and the same yields split over
+two threads, which the library lets run at once. TARGETS holds the most zero_rates and yields
+may take.
 """
 
 from __future__ import annotations
 
 import datetime as dt
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -22,27 +23,52 @@ from tarnbeck import rates
 DATES = 1000
 BONDS = 10_000
 
+TARGETS = {
+    "zero_rates": common.Target(f"curve.zero_rates, {DATES:,} dates (datetime64[D] array)",
+                                20.0, "µs"),
+    "yields": common.Target(f"rates.yields, {BONDS:,} bonds with filled caches, one thread",
+                            10.0, "ms"),
+}
 
-def curve_rows(ctx) -> list[list[str]]:
+
+def fitted_curve(ctx) -> rates.NSSBondCurve:
     truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
     bonds, _ = bench_curve.priced_bonds(bench_curve.bond_terms(20, truth), truth, ctx)
-    curve = bench_curve.tarnbeck_curve(bonds, ctx)
-    days = np.datetime64(common.MARKET_DATE) + np.linspace(30, 30 * 365, DATES).astype(
+    return bench_curve.tarnbeck_curve(bonds, ctx)
+
+
+def query_days() -> np.ndarray:
+    return np.datetime64(common.MARKET_DATE) + np.linspace(30, 30 * 365, DATES).astype(
         "timedelta64[D]")
+
+
+def timed_rows(cases, show, scale) -> list[list[str]]:
+    """A row for each (name, work, calls, target): the time per call as `show` writes seconds,
+    and the target, if any, beside it (its figure is seconds times `scale`)."""
+    rows = []
+    for name, work, calls, target in cases:
+        seconds = common.per_call(work, calls)
+        rows.append([name, show(seconds), target.cell(seconds * scale) if target else ""])
+    return rows
+
+
+def curve_rows(ctx) -> list[list[str]]:
+    curve = fitted_curve(ctx)
+    days = query_days()
     as_dates = [day.item() for day in days]
     model = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
     times = np.linspace(0.1, 30.0, DATES)
     cases = [
-        ("curve.zero_rates, datetime64[D] array", lambda: curve.zero_rates(ctx, days), 2000),
-        ("curve.zero_rates, list of dates", lambda: curve.zero_rates(ctx, as_dates), 500),
+        ("curve.zero_rates, datetime64[D] array", lambda: curve.zero_rates(ctx, days), 2000,
+         TARGETS["zero_rates"]),
+        ("curve.zero_rates, list of dates", lambda: curve.zero_rates(ctx, as_dates), 500, None),
         ("curve.discount_factors, datetime64[D] array",
-         lambda: curve.discount_factors(ctx, days), 2000),
+         lambda: curve.discount_factors(ctx, days), 2000, None),
         ("loop of curve._get_spot_rate", lambda: [curve._get_spot_rate(ctx, d) for d in as_dates],
-         50),
-        ("model.spot_rates, float64 array", lambda: model.spot_rates(times), 2000),
+         50, None),
+        ("model.spot_rates, float64 array", lambda: model.spot_rates(times), 2000, None),
     ]
-    return [[name, common.microseconds(common.per_call(work, calls))]
-            for name, work, calls in cases]
+    return timed_rows(cases, common.microseconds, 1e6)
 
 
 def book(ctx) -> list[rates.Bond]:
@@ -65,25 +91,33 @@ def bond_rows(ctx) -> list[list[str]]:
         return list(pool.map(lambda part: rates.yields(part, ctx), halves))
 
     cases = [
-        ("rates.yields", lambda: rates.yields(bonds, ctx), 10),
-        ("rates.yields, errors='nan'", lambda: rates.yields(bonds, ctx, errors="nan"), 10),
-        ("rates.dirty_prices", lambda: rates.dirty_prices(bonds, ctx), 10),
-        ("rates.clean_prices", lambda: rates.clean_prices(bonds, ctx), 10),
-        ("loop of bond._yield", lambda: [bond._yield(ctx) for bond in bonds], 3),
-        ("rates.yields on two threads, half each", two_threads, 10),
+        ("rates.yields", lambda: rates.yields(bonds, ctx), 10, TARGETS["yields"]),
+        ("rates.yields, errors='nan'", lambda: rates.yields(bonds, ctx, errors="nan"), 10, None),
+        ("rates.dirty_prices", lambda: rates.dirty_prices(bonds, ctx), 10, None),
+        ("rates.clean_prices", lambda: rates.clean_prices(bonds, ctx), 10, None),
+        ("loop of bond._yield", lambda: [bond._yield(ctx) for bond in bonds], 3, None),
+        ("rates.yields on two threads, half each", two_threads, 10, None),
     ]
-    rows = [[name, common.milliseconds(common.per_call(work, calls))]
-            for name, work, calls in cases]
+    rows = timed_rows(cases, common.milliseconds, 1e3)
     pool.shutdown()
     return rows
+
+
+def measure_targets() -> dict[common.Target, float]:
+    """Each target's figure, measured afresh in processor time (on a new curve and book)."""
+    ctx = common.context()
+    curve, days, bonds = fitted_curve(ctx), query_days(), book(ctx)
+    zero_rates = common.per_call(lambda: curve.zero_rates(ctx, days), 2000, clock=time.thread_time)
+    yields = common.per_call(lambda: rates.yields(bonds, ctx), 10, clock=time.thread_time)
+    return {TARGETS["zero_rates"]: zero_rates * 1e6, TARGETS["yields"]: yields * 1e3}
 
 
 def main() -> None:
     ctx = common.context()
     common.print_table(f"Curve and model over {DATES:,} dates or times, microseconds per call",
-                       ["call", "µs"], curve_rows(ctx))
+                       ["call", "µs", "target"], curve_rows(ctx))
     common.print_table(f"{BONDS:,} bonds with filled caches, milliseconds per call",
-                       ["call", "ms"], bond_rows(ctx))
+                       ["call", "ms", "target"], bond_rows(ctx))
 
 
 if __name__ == "__main__":

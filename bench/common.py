@@ -10,6 +10,7 @@ from __future__ import annotations
 import datetime as dt
 import time
 from collections.abc import Callable, Sequence
+from dataclasses import dataclass
 
 import QuantLib as ql
 
@@ -71,18 +72,35 @@ def set_quantlib_date(day: dt.date = MARKET_DATE) -> None:
     ql.Settings.instance().evaluationDate = ql_date(day)
 
 
+@dataclass(frozen=True)
+class Target:
+    """A speed target: the most a measured figure may be, in its unit. Tables print it beside the
+    figure; `bench/run_all.py --check` fails when the figure misses it by more than its noise."""
+
+    figure: str
+    most: float
+    unit: str
+
+    def cell(self, value: float) -> str:
+        """The target and whether `value` (in the target's unit) meets it."""
+        return f"≤ {self.most:g} {self.unit}: {'met' if value <= self.most else 'missed'}"
+
+
 # Timings keep the best of several runs: on a shared machine the slower runs measure the other
 # processes, not the code.
 
 
-def per_call(work: Callable[[], object], calls: int, repeats: int = 7) -> float:
-    """Seconds per call of work(): the best of `repeats` runs of `calls` calls each."""
+def per_call(work: Callable[[], object], calls: int, repeats: int = 7,
+             clock: Callable[[], float] = time.perf_counter) -> float:
+    """Seconds per call of work(): the best of `repeats` runs of `calls` calls each, timed by
+    `clock` (wall time; time.thread_time counts only the processor time of this thread, which
+    other processes taking turns on the cores do not inflate)."""
     runs = []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = clock()
         for _ in range(calls):
             work()
-        runs.append((time.perf_counter() - start) / calls)
+        runs.append((clock() - start) / calls)
     return min(runs)
 
 
