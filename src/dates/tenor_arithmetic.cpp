@@ -45,9 +45,9 @@ date::year_month_day add_tenor(date::year_month_day day, const Tenor& tenor,
         (static_cast<unsigned>(day.day()) - 1) + static_cast<std::int64_t>(tenor.weeks) * 7 +
         tenor.days;
 
-    static const std::int64_t kMinSerial =
+    static constexpr std::int64_t kMinSerial =
         date::sys_days{date::year{kMinYear} / date::January / 1}.time_since_epoch().count();
-    static const std::int64_t kMaxSerial =
+    static constexpr std::int64_t kMaxSerial =
         date::sys_days{date::year{kMaxYear} / date::December / 31}.time_since_epoch().count();
     if (serial < kMinSerial || serial > kMaxSerial) {
         throw_out_of_range(tenor);

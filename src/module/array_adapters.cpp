@@ -20,11 +20,11 @@ constexpr std::int64_t kFirstSerial =
 constexpr std::int64_t kLastSerial =
     date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
 
-// Created on first use under the GIL and kept for the life of the process.
-const py::dtype& day_dtype() {
-    static const py::dtype* const dtype = new py::dtype("datetime64[D]");
-    return *dtype;
-}
+// Made by prepare_numpy while the module imports and kept for the life of the process (never
+// destroyed: destruction at exit could run without the GIL).
+const py::dtype* day_dtype_instance = nullptr;
+
+const py::dtype& day_dtype() { return *day_dtype_instance; }
 
 // Units that convert to whole days exactly. A finer unit could carry a time of day, which a
 // date would silently drop.
@@ -79,6 +79,13 @@ bool load_date_sequence(py::handle source, std::vector<date::year_month_day>& da
 }
 
 }  // namespace
+
+void prepare_numpy() {
+    // pybind11 keeps NumPy's C interface in a function-local static that its first NumPy call
+    // initialises; any NumPy call does, this one among them.
+    (void)py::dtype::of<double>();
+    day_dtype_instance = new py::dtype("datetime64[D]");
+}
 
 bool load_date_array(py::handle source, std::vector<date::year_month_day>& dates) {
     if (py::isinstance<py::array>(source)) {

@@ -22,6 +22,15 @@ struct FloatArray {
     std::vector<double> values;
 };
 
+// Sets up, once and under the GIL, everything of NumPy's that the adapters would otherwise set
+// up on first use: pybind11 2.11's table of NumPy's C interface, a function-local static whose
+// initialisation imports a module, and the day dtype. Such an initialisation can give up the
+// GIL (the import runs Python code) while another thread, holding the GIL, waits for it to
+// finish: a deadlock. Called while the module imports, before any other thread can call in
+// (see the module's lock order in gil_release.hpp). It makes the module import NumPy, which
+// the package depends on anyway.
+void prepare_numpy();
+
 bool load_date_array(pybind11::handle source, std::vector<date::year_month_day>& dates);
 bool load_float_array(pybind11::handle source, std::vector<double>& values);
 pybind11::array_t<double> to_float_array(std::vector<double>&& values);

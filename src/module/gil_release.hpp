@@ -1,4 +1,12 @@
 #pragma once
+// Locks and the GIL. Native code never waits, with the GIL held, for anything that a thread
+// without the GIL may hold while it waits for the GIL. In practice:
+// - One-time initialisations (pybind11's NumPy table, the module's dtypes, the datetime C
+//   interface) run while the module imports, under the GIL, before any other thread can call
+//   in; no call initialises a function-local static (the native library's are constants).
+//   Such an initialisation may give up the GIL (an import runs Python code) while it holds the
+//   static's guard: done on a first call, a second thread holding the GIL would wait for that
+//   guard forever.
 // Native work that can run long (yield solves, schedule builds, array loops) runs with the GIL
 // released, so that other Python threads go on meanwhile. The work reads a copy of the
 // evaluation context taken while the GIL is still held: the caller's context is a Python

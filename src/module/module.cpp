@@ -2,6 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "module/array_adapters.hpp"
 #include "module/bindings.hpp"
 #include "module/date_caster.hpp"
 #include "module/instance_state.hpp"
@@ -29,6 +30,9 @@ PYBIND11_MODULE(tarnbeck, m) {
     m.doc() = kModuleDoc;
     // Dates cross the boundary as datetime.date: fail the import now if datetime is unusable.
     tarnbeck::import_datetime_api();
+    // What the array adapters set up once is set up now, under the import's GIL: set up on a
+    // first call instead, it could deadlock two threads making that call together.
+    tarnbeck::prepare_numpy();
 
     tarnbeck::register_date(m);
     tarnbeck::register_rates(m);
