@@ -86,8 +86,11 @@ test: build
 	$(RUN_STUBTEST)
 
 # Python against the sanitizer build: the sanitizer runtimes preloaded into the interpreter,
-# leaks not reported (the interpreter keeps its own), the first UBSan report fatal.
+# leaks not reported (the interpreter keeps its own), the first UBSan report fatal. Python's
+# own allocator is bypassed, so that every object freed is freed to AddressSanitizer, which
+# then reports a read of it (pymalloc would keep the memory and hide the read).
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	PYTHONMALLOC=malloc \
 	LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	PYTHONPATH=$(ASAN_BUILD)
 

@@ -68,7 +68,9 @@ bool load_date_sequence(py::handle source, std::vector<date::year_month_day>& da
     const auto items = py::reinterpret_borrow<py::sequence>(source);
     dates.clear();
     dates.reserve(items.size());
-    for (const py::handle item : items) {
+    // A sequence may make each item as it is read (a lazy column): the reference taken here is
+    // then the item's only owner, so it is held while the item is converted.
+    for (const py::object item : items) {
         py::detail::make_caster<date::year_month_day> caster;
         if (!caster.load(item, true)) {
             return false;

@@ -63,10 +63,11 @@ Calendar::HolidayCalendar calendar_from_python(std::string name, const py::handl
                                                const py::handle& weekend) {
     std::vector<date::year_month_day> days;
     for (const py::handle holiday : iterate(holidays, kHolidaysNotIterable)) {
-        if (!is_python_date(holiday.ptr())) {
+        date::year_month_day day;
+        if (!is_python_date(holiday.ptr()) || !load_python_date(holiday.ptr(), day)) {
             throw py::type_error(kHolidayPrefix + std::string(py::repr(holiday)) + kHolidaySuffix);
         }
-        days.push_back(holiday.cast<date::year_month_day>());
+        days.push_back(day);
     }
     std::vector<std::int64_t> weekend_days;
     for (const py::handle day : iterate(weekend, kWeekendNotIterable)) {

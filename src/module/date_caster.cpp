@@ -1,7 +1,11 @@
 #include "module/date_caster.hpp"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <datetime.h>
@@ -62,6 +66,19 @@ bool load_datetime64(PyObject* object, date::year_month_day& value) {
         return false;
     }
 }
+// pandas.NaT, pandas' missing time, is a datetime whose stored fields read 0001-01-01: it is no
+// date. It is recognised as that very object, so that dates never import pandas: NaT exists
+// only once pandas is loaded.
+bool is_pandas_nat(PyObject* object) {
+    const auto pandas =
+        py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("pandas").ptr()));
+    if (!pandas) {
+        PyErr_Clear();
+        return false;
+    }
+    const py::object nat = py::getattr(pandas, "NaT", py::none());
+    return nat.ptr() == object;
+}
 }  // namespace
 
 void import_datetime_api() { datetime_api(); }
@@ -73,18 +90,41 @@ bool is_python_date(PyObject* object) {
 bool load_python_date(PyObject* object, date::year_month_day& value) {
     if (is_python_date(object)) {
         // The fields of the date part, which every subtype of date keeps in the same place.
-        value =
-            date::year_month_day{date::year{PyDateTime_GET_YEAR(object)},
-                                 date::month{static_cast<unsigned>(PyDateTime_GET_MONTH(object))},
-                                 date::day{static_cast<unsigned>(PyDateTime_GET_DAY(object))}};
+        const date::year_month_day stored{
+            date::year{PyDateTime_GET_YEAR(object)},
+            date::month{static_cast<unsigned>(PyDateTime_GET_MONTH(object))},
+            date::day{static_cast<unsigned>(PyDateTime_GET_DAY(object))}};
+        const PyDateTime_CAPI* api = datetime_api();
+        const bool plain =
+            Py_IS_TYPE(object, api->DateType) || Py_IS_TYPE(object, api->DateTimeType);
+        if (!plain && is_pandas_nat(object)) {
+            return false;
+        }
+        value = stored;
         return true;
     }
     return is_datetime64(object) && load_datetime64(object, value);
 }
 
-PyObject* make_python_date(int year, int month, int day) {
+namespace {
+constexpr const char* kOutOfRangePrefix = "date ";
+constexpr const char* kOutOfRangeSuffix =
+    " is out of the range of datetime.date (0001-01-01 to 9999-12-31)";
+}  // namespace
+
+PyObject* make_python_date(const date::year_month_day& day) {
+    const int year = static_cast<int>(day.year());
+    if (year < 1 || year > 9999) {
+        // ISO 8601: a sign before a negative year, at least four digits.
+        std::ostringstream text;
+        text << (year < 0 ? "-" : "") << std::setfill('0') << std::setw(4) << std::abs(year) << '-'
+             << std::setw(2) << static_cast<unsigned>(day.month()) << '-' << std::setw(2)
+             << static_cast<unsigned>(day.day());
+        throw std::overflow_error(kOutOfRangePrefix + text.str() + kOutOfRangeSuffix);
+    }
     PyDateTime_CAPI* api = datetime_api();
-    return api->Date_FromDate(year, month, day, api->DateType);
+    return api->Date_FromDate(year, static_cast<int>(static_cast<unsigned>(day.month())),
+                              static_cast<int>(static_cast<unsigned>(day.day())), api->DateType);
 }
 
 }  // namespace tarnbeck

@@ -14,11 +14,13 @@ bool is_python_date(PyObject* object);
 // Reads a date argument, or declines it (false, no Python error set). Accepted: a
 // datetime.date, or a subtype such as datetime.datetime or pandas.Timestamp, whose own year,
 // month and day are taken as written (a time of day and a time zone are dropped, never
-// applied); a numpy.datetime64 scalar of a day or a coarser unit (a finer unit could carry a
-// time of day) holding a date datetime.date can represent.
+// applied), but pandas.NaT, which is no date; a numpy.datetime64 scalar of a day or a coarser unit
+// (a finer unit could carry a time of day) holding a date datetime.date can represent.
 bool load_python_date(PyObject* object, date::year_month_day& value);
-// A new datetime.date, or nullptr with the Python error of the constructor set.
-PyObject* make_python_date(int year, int month, int day);
+// A new datetime.date. A day outside the years 1 to 9999 throws std::overflow_error naming it
+// (OverflowError, as Python's own date arithmetic raises): every native date reaches Python
+// through here, so none gets the binding library's unspecific conversion error.
+PyObject* make_python_date(const date::year_month_day& day);
 }  // namespace tarnbeck
 
 namespace pybind11::detail {
@@ -36,9 +38,7 @@ public:
 
     static handle cast(const date::year_month_day& source, return_value_policy /*policy*/,
                        handle /*parent*/) {
-        return tarnbeck::make_python_date(static_cast<int>(source.year()),
-                                          static_cast<int>(static_cast<unsigned>(source.month())),
-                                          static_cast<int>(static_cast<unsigned>(source.day())));
+        return tarnbeck::make_python_date(source);
     }
 };
 

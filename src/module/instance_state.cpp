@@ -19,6 +19,45 @@ constexpr const char* kUninitialised =
 // dispatcher turns the exception into the call's TypeError.
 void* refuse_allocation(std::size_t /*size*/) { throw py::type_error(kUninitialised); }
 
+// Two classes whose instances pybind11 lays out alike: the same registered classes behind them,
+// which holds between a class and its Python subclasses only. CPython's own check sees one
+// layout for every pybind11 class (the instance record is the same size), so it cannot tell.
+bool same_native_layout(PyTypeObject* from, PyTypeObject* to) {
+    try {
+        const std::vector<py::detail::type_info*>& from_infos = py::detail::all_type_info(from);
+        const std::vector<py::detail::type_info*>& to_infos = py::detail::all_type_info(to);
+        return !from_infos.empty() && from_infos == to_infos;
+    } catch (...) {
+        return false;
+    }
+}
+
+PyObject* get_class(PyObject* self, void* /*closure*/) {
+    return Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+}
+
+// A class whose native layout differs is refused before object's own __class__ setter runs,
+// which then applies all of CPython's checks to the rest.
+int set_class(PyObject* self, PyObject* value, void* /*closure*/) {
+    if (value != nullptr && PyType_Check(value)) {
+        auto* to = reinterpret_cast<PyTypeObject*>(value);
+        if (!same_native_layout(Py_TYPE(self), to)) {
+            PyErr_Format(PyExc_TypeError,
+                         "__class__ assignment: '%s' object layout differs from '%s'", to->tp_name,
+                         Py_TYPE(self)->tp_name);
+            return -1;
+        }
+    }
+    PyObject* object_class = PyDict_GetItemString(PyBaseObject_Type.tp_dict, "__class__");
+    if (object_class == nullptr || Py_TYPE(object_class)->tp_descr_set == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "__class__ assignment is not supported");
+        return -1;
+    }
+    return Py_TYPE(object_class)->tp_descr_set(object_class, self, value);
+}
+
+PyGetSetDef class_descriptor{"__class__", &get_class, &set_class, nullptr, nullptr};
+
 void collect_classes(const py::module_& module, const std::string& prefix,
                      std::vector<py::type>& classes) {
     for (const auto item : module.attr("__dict__").cast<py::dict>()) {
@@ -63,6 +102,21 @@ void refuse_uninitialised_instances(const py::module_& module) {
     for (const py::type& cls : registered_classes(module)) {
         py::detail::get_type_info(reinterpret_cast<PyTypeObject*>(cls.ptr()))->operator_new =
             &refuse_allocation;
+    }
+}
+
+void guard_class_assignment(const py::module_& module) {
+    for (const py::type& cls : registered_classes(module)) {
+        auto* type = reinterpret_cast<PyTypeObject*>(cls.ptr());
+        // Straight into the class's dictionary: setting __class__ on a class through setattr
+        // would assign the class's own metaclass instead.
+        const auto descriptor =
+            py::reinterpret_steal<py::object>(PyDescr_NewGetSet(type, &class_descriptor));
+        if (!descriptor ||
+            PyDict_SetItemString(type->tp_dict, "__class__", descriptor.ptr()) != 0) {
+            throw py::error_already_set();
+        }
+        PyType_Modified(type);
     }
 }
 

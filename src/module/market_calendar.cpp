@@ -39,6 +39,7 @@ constexpr const char* kUnknownMarketPrefix = "Unknown market ";
 constexpr const char* kUnknownMarketSuffix = ": use \"US\", \"UK\" or \"TARGET\"";
 constexpr const char* kYearOrderPrefix = "market_calendar: start year ";
 constexpr const char* kYearOrderInfix = " is after end year ";
+constexpr const char* kDateYearsPrefix = "market_calendar: years must lie within 1 to 9999, not ";
 constexpr const char* kYearsPrefix = "market_calendar: the holidays package knows ";
 constexpr const char* kYearsInfix = " holidays for the years ";
 constexpr const char* kYearsSuffix = " only, not ";
@@ -91,17 +92,23 @@ Calendar::HolidayCalendar market_calendar(const std::string& market, int start_y
         throw std::invalid_argument(kYearOrderPrefix + std::to_string(start_year) +
                                     kYearOrderInfix + std::to_string(end_year));
     }
-    const py::module_ package = import_holidays();
-    const py::object years =
-        py::module_::import("builtins").attr("range")(start_year, end_year + 1);
-    py::object holidays;
-    if (source.subdivision == nullptr) {
-        holidays = package.attr(source.function)(source.code, py::arg("years") = years);
-    } else {
-        holidays = package.attr(source.function)(
-            source.code, py::arg("subdiv") = source.subdivision, py::arg("years") = years);
+    // Only years a date can hold; the span is checked before the package fills a single year,
+    // since it fills every year it is given.
+    if (start_year < 1 || end_year > 9999) {
+        throw std::invalid_argument(kDateYearsPrefix + std::to_string(start_year) + " to " +
+                                    std::to_string(end_year));
     }
-    require_covered_years(holidays, source, start_year, end_year);
+    const py::module_ package = import_holidays();
+    const auto holidays_for = [&](const py::object& years) {
+        if (source.subdivision == nullptr) {
+            return package.attr(source.function)(source.code, py::arg("years") = years);
+        }
+        return package.attr(source.function)(source.code, py::arg("subdiv") = source.subdivision,
+                                             py::arg("years") = years);
+    };
+    require_covered_years(holidays_for(py::tuple()), source, start_year, end_year);
+    const py::object holidays =
+        holidays_for(py::module_::import("builtins").attr("range")(start_year, end_year + 1));
     std::vector<date::year_month_day> days;
     for (const py::handle day : holidays) {
         days.push_back(day.cast<date::year_month_day>());

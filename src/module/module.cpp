@@ -39,6 +39,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     tarnbeck::register_core(m);
     tarnbeck::refuse_uninitialised_instances(m);
     tarnbeck::refuse_pickling_without_reduce(m);
+    tarnbeck::guard_class_assignment(m);
 
     m.attr("__version__") = "dev";
 }

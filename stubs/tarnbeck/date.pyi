@@ -71,7 +71,8 @@ def add_tenor(
     """The date moved by the tenor's years and months (the day kept: a day the new month
     cannot hold runs into the next month, so 31 January + 1M is 2 or 3 March), then by its
     weeks and days, then rolled by `bdc` on `calendar`. RuntimeError when the calendar has no
-    business day to roll to; TypeError when the result is outside years 1 to 9999."""
+    business day to roll to; OverflowError naming the result when it is outside years 1 to
+    9999."""
 def year_frac(start: _DateArg, end: _DateArg, dcm: DCM, /) -> float:
     """Years from `start` to `end` under `dcm` (negative when end is before start); ValueError
     for a day count that is no member."""

@@ -3,7 +3,11 @@ yields and prices of many bonds, each element equal to the single call."""
 
 import datetime
 import math
+import os
 import re
+import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -47,12 +51,26 @@ def assert_same(array, expected):
     np.testing.assert_array_equal(array, np.array(expected, dtype=np.float64), strict=True)
 
 
+class LazyDates:
+    """A column whose items are made as they are read: nothing but the reader holds one."""
+
+    def __init__(self, days):
+        self.ordinals = [day.toordinal() for day in as_dates(days)]
+
+    def __len__(self):
+        return len(self.ordinals)
+
+    def __getitem__(self, index):
+        return datetime.date.fromordinal(self.ordinals[index])
+
+
 DATE_INPUTS = [
     pytest.param(lambda days: days, id="datetime64-days"),
     pytest.param(as_dates, id="list-of-dates"),
     pytest.param(lambda days: tuple(as_dates(days)), id="tuple-of-dates"),
     pytest.param(lambda days: np.array(as_dates(days), dtype=object), id="object-array"),
     pytest.param(lambda days: days[::-3], id="strided-view"),
+    pytest.param(LazyDates, id="lazy-sequence"),
 ]
 
 
@@ -73,6 +91,26 @@ class TestCurveArrays:
         expected = [curve._get_fwd(ctx, start, end)
                     for start, end in zip(as_dates(starts), as_dates(ends))]
         assert_same(curve.forward_rates(ctx, starts, as_dates(ends)), expected)
+
+    def test_lazy_items_are_read_alive_under_the_debug_allocator(self):
+        # Python's debug allocator overwrites freed memory, so that an item read after the
+        # reader let go of it is garbage in the release build too, not only under AddressSanitizer.
+        script = textwrap.dedent("""
+            import datetime
+            from builders import curve_context, exact_market, nss_curve
+            from test_arrays import LazyDates, QUERY_DAYS, TRUE_PARAMS, NSS, as_dates
+            curve, ctx = nss_curve(exact_market(NSS(*TRUE_PARAMS))), curve_context()
+            lazy = curve.zero_rates(ctx, LazyDates(QUERY_DAYS))
+            eager = curve.zero_rates(ctx, as_dates(QUERY_DAYS))
+            print(list(lazy) == list(eager))
+        """)
+        here = os.path.dirname(os.path.abspath(__file__))
+        env = dict(os.environ, PYTHONMALLOC="debug",
+                   PYTHONPATH=os.pathsep.join([here, os.path.dirname(here),
+                                               os.environ.get("PYTHONPATH", "")]))
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              timeout=300, env=env)
+        assert (done.returncode, done.stdout) == (0, "True\n"), done.stderr[-2000:]
 
     @pytest.mark.parametrize("unit", ["W", "M", "Y"])
     def test_coarser_units_are_whole_days(self, curve_and_ctx, unit):

@@ -509,20 +509,18 @@ def test_full_date_range_crosses_both_ways(no_hol):
 
 
 @pytest.mark.parametrize(
-    ("start", "tenor"),
-    [(datetime.date.max, "1D"), (datetime.date.min, "-1D")],
-    ids=["after-9999", "before-1"],
+    ("start", "tenor", "day"),
+    [(datetime.date.max, "1D", "10000-01-01"), (datetime.date.min, "-1D", "0000-12-31"),
+     (datetime.date.min, "-1Y", "0000-01-01"), (datetime.date(1, 6, 1), "-2Y", "-0001-06-01")],
+    ids=["after-9999", "before-1", "year-0", "negative-year"],
 )
-def test_unrepresentable_date_result(start, tenor, no_hol):
-    signature = (
-        "(arg0: datetime.date, arg1: tarnbeck.date.Tenor, arg2: tarnbeck.date.HolidayCalendar, "
-        "arg3: tarnbeck.date.BDC) -> datetime.date"
-    )
-    message = "Unable to convert function return value to a Python type! The signature was\n\t" + signature
-    with pytest.raises(TypeError) as raised:
+def test_unrepresentable_date_result(start, tenor, day, no_hol):
+    # Named precisely, as Python's own date arithmetic fails, and never the binding library's
+    # unspecific conversion error.
+    message = f"date {day} is out of the range of datetime.date (0001-01-01 to 9999-12-31)"
+    with pytest.raises(OverflowError) as raised:
         tdate.add_tenor(start, tdate.Tenor(tenor), no_hol, tdate.BDC.NO_ADJ)
     assert str(raised.value) == message
-    assert type(raised.value.__cause__) is ValueError
 
 
 # ---------------------------------------------------------------------------------------------

@@ -12,7 +12,8 @@ from builders import BDC, DCM, D
 
 NL_365 = DCM(4)  # native-only member, reachable from its value
 
-UNCONVERTIBLE = "Unable to convert function return value to a Python type!"
+# A result datetime.date cannot hold, named in ISO form (the year signed, at least four digits).
+UNREPRESENTABLE = r"^date -?\d{4,5}-\d\d-\d\d is out of the range of datetime.date \(0001-01-01 to 9999-12-31\)$"
 OUT_OF_RANGE = "Adding tenor {} leaves the supported range of years -32767 to 32767"
 
 ALL_CONVENTIONS = [BDC.NO_ADJ, BDC.FOLLOWING, BDC.MODIFIED_FOLLOWING, BDC.PRECEEDING]
@@ -384,9 +385,8 @@ def test_add_tenor_leaving_the_native_year_range(start, text, convention, no_hol
     ],
 )
 def test_add_tenor_result_outside_datetime_years(start, text, convention, no_hol):
-    with pytest.raises(TypeError, match=f"^{re.escape(UNCONVERTIBLE)}") as raised:
+    with pytest.raises(OverflowError, match=UNREPRESENTABLE):
         add(start, text, no_hol, convention)
-    assert type(raised.value.__cause__) is ValueError
 
 
 @pytest.mark.parametrize(

@@ -297,11 +297,9 @@ def test_none_context_is_a_type_error(method):
         getattr(make_bill(), method)(None)
 
 
-def test_schedule_row_with_an_unrepresentable_date_fails_as_a_return_value():
+def test_schedule_row_with_an_unrepresentable_date_fails_naming_it():
     # Settling a year after a 9999-06-01 trade starts the accrual in the year 10000, which
-    # datetime.date cannot hold: the row, like any result, fails with TypeError from the
-    # date's ValueError.
+    # datetime.date cannot hold: the row, like any result, fails naming that date.
     bill = make_bill(issue=D(2020, 1, 1), maturity=D(9999, 12, 31), lag="1Y")
-    with pytest.raises(TypeError, match="^Unable to convert function return value") as raised:
+    with pytest.raises(OverflowError, match=r"^date 10000-06-01 is out of the range of datetime"):
         bill._schedule(make_ctx(D(9999, 6, 1), CAL))
-    assert isinstance(raised.value.__cause__, ValueError)

@@ -21,7 +21,7 @@ NL_365 = DCM(4)  # native-only member, reachable from its value
 
 CONVENTIONS = [BDC.NO_ADJ, BDC.FOLLOWING, BDC.MODIFIED_FOLLOWING, BDC.PRECEEDING]
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
-OUT_OF_DATE_RANGE = (TypeError, RuntimeError)  # unconvertible result, or beyond the native years
+OUT_OF_DATE_RANGE = (OverflowError, RuntimeError)  # unrepresentable result, or beyond the native years
 
 # ---------------------------------------------------------------------------------------------
 # Reference rules
