@@ -1,5 +1,8 @@
 #include "curves/nss_bond_curve.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -233,7 +236,41 @@ CurveState NSSBondCurve::state() const {
     return state_;
 }
 
+namespace {
+constexpr const char* kStatePrefix = "Cannot restore a curve state: ";
+constexpr const char* kNegativeEvaluations = "its evaluation count is negative";
+constexpr const char* kCalibratedNotConverged = "it is calibrated by a fit that did not converge";
+constexpr const char* kCalibratedNotFinite =
+    "its calibrated model has a parameter that is not finite";
+constexpr const char* kCalibratedDecay =
+    "its calibrated model has a decay time that is not positive";
+
+// Only what a curve can hold: a state marked calibrated answers queries without a fit, so its
+// model must be one the curve answers from. An uncalibrated model is a seed or the last iterate
+// of a failed search, which may be anything: the next query fits again.
+void require_valid_state(const CurveState& state) {
+    const char* fault = nullptr;
+    const NielsonSiegelSvenssonModel& model = state.model;
+    const double parameters[] = {model.beta0, model.beta1, model.beta2,
+                                 model.beta3, model.tau1,  model.tau2};
+    if (state.last_fit.evaluations < 0) {
+        fault = kNegativeEvaluations;
+    } else if (state.calibrated && !state.last_fit.converged) {
+        fault = kCalibratedNotConverged;
+    } else if (state.calibrated && !std::all_of(std::begin(parameters), std::end(parameters),
+                                                [](double p) { return std::isfinite(p); })) {
+        fault = kCalibratedNotFinite;
+    } else if (state.calibrated && !(model.tau1 > 0.0 && model.tau2 > 0.0)) {
+        fault = kCalibratedDecay;
+    }
+    if (fault != nullptr) {
+        throw std::invalid_argument(std::string(kStatePrefix) + fault);
+    }
+}
+}  // namespace
+
 void NSSBondCurve::restore_state(const CurveState& state) {
+    require_valid_state(state);
     const std::lock_guard<std::mutex> lock(mutex_);
     state_ = state;
     ++quotes_version_;  // a fit running now started from another state

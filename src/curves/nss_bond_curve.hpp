@@ -76,7 +76,10 @@ public:
     YieldCurveModels::NielsonSiegelSvenssonModel get_model() const;
     bool is_calibrated() const;
     CurveState state() const;
-    // Puts back a state taken from state(), for a copy or an unpickled curve.
+    // Puts back a state taken from state(), for a copy or an unpickled curve. Refuses, with
+    // std::invalid_argument and no change, a state no curve holds: a negative evaluation count,
+    // or one marked calibrated whose fit did not converge or whose model has a parameter that
+    // is not finite or a decay time that is not positive.
     void restore_state(const CurveState& state);
     void set_search_runner(SearchRunner runner);
     // Forgets every instrument (and the fit), so that a curve whose instruments are being

@@ -55,8 +55,8 @@ constexpr const char* kMarketCalendarDoc = R"(
 void bind_holiday_calendar(py::module_& m) {
     using Calendar::HolidayCalendar;
     // The default weekend is given as numbers: the Weekday enumeration is registered later.
-    py::class_<HolidayCalendar>(m, "HolidayCalendar")
-        .def(py::init<>())
+    py::class_<HolidayCalendar> calendar(m, "HolidayCalendar");
+    calendar.def(py::init<>())
         .def(py::init([](std::string name, const py::object& holidays, const py::object& weekend) {
                  return calendar_from_python(std::move(name), holidays, weekend);
              }),
@@ -68,11 +68,10 @@ void bind_holiday_calendar(py::module_& m) {
         .def(py::self == py::self)
         .def(py::self != py::self)
         .def("__hash__", &calendar_hash)
-        .def("__repr__", &calendar_repr)
-        .def("__reduce__", [](const py::object& self) {
-            return py::make_tuple(py::type::of(self),
-                                  calendar_constructor_args(self.cast<const HolidayCalendar&>()));
-        });
+        .def("__repr__", &calendar_repr);
+    def_pickle(calendar, [](const HolidayCalendar& native) {
+        return ConstructorCall{calendar_constructor_args(native), {}};
+    });
 }
 
 void bind_bdc(py::module_& m) {

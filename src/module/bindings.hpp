@@ -2,7 +2,11 @@
 // One registration per submodule; each creates its submodule under the parent and registers
 // its contents in their fixed order.
 
+#include <type_traits>
+
 #include <pybind11/pybind11.h>
+
+#include "module/pickling.hpp"
 
 namespace tarnbeck {
 
@@ -10,14 +14,12 @@ void register_date(pybind11::module_& parent);
 void register_rates(pybind11::module_& parent);
 void register_core(pybind11::module_& parent);
 
-// Pickling through the constructor from the value: works with every pickle protocol and with
-// copy/deepcopy, where the default reduction of protocols 0 and 1 would build an instance
-// without its native value.
+// Pickling through the constructor from the value, as every class pickles (pickling.hpp).
 template <typename Enum>
 void add_enum_reduce(pybind11::enum_<Enum>& enumeration) {
-    enumeration.def("__reduce__", [](const pybind11::object& self) {
-        return pybind11::make_tuple(pybind11::type::of(self),
-                                    pybind11::make_tuple(self.attr("value")));
+    def_pickle(enumeration, [](const Enum& value) {
+        return ConstructorCall{
+            pybind11::make_tuple(static_cast<std::underlying_type_t<Enum>>(value)), {}};
     });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Contract: def_pickle(cls, call_of[, state_of, restore]) makes a class pickle at every protocol
 // and copy/deepcopy by calling the class again, with the ConstructorCall call_of(native) gives;
-// state_of/restore carry what no constructor argument can; def_call_repr prints that call.
+// state_of/restore carry what no constructor argument can; a Python subclass's instance
+// dictionary and __slots__ values travel too; def_call_repr prints that call. Every class of
+// the module pickles this way, enumerations and calendars included.
 
 #include <optional>
 #include <string>
@@ -33,14 +35,19 @@ inline pybind11::object rebuilder(const pybind11::handle& self, const Constructo
     return pybind11::module_::import("functools").attr("partial")(cls, **call.keywords);
 }
 
-// The instance dictionary of a Python subclass, or None: it travels with the object.
-inline pybind11::object instance_dict(const pybind11::handle& self) {
-    pybind11::object dict = pybind11::getattr(self, "__dict__", pybind11::none());
-    if (dict.is_none() || pybind11::len(dict) == 0) {
-        return pybind11::none();
-    }
-    return dict;
-}
+// What a Python subclass adds to an instance, as object.__getstate__ reads it: None when
+// nothing, else the instance dictionary (or None), paired with the values of its __slots__
+// when it has any. It travels with the object.
+pybind11::object python_state(const pybind11::handle& self);
+
+// Puts a python_state back as pickle and copy do for a class without __setstate__: the
+// dictionary merged into the instance's, then each slot set.
+void restore_python_state(const pybind11::handle& self, const pybind11::handle& state);
+
+// Makes restore_python_state the class's __setstate__ (pickle and copy call it with the third
+// item of the reduction), keeping a __setstate__ the class already has (an enumeration's,
+// which initialises an instance from its value) for instances not yet initialised.
+void def_restore_python_state(const pybind11::handle& cls);
 
 }  // namespace pickling_detail
 
@@ -50,13 +57,14 @@ template <typename Class, typename... Options, typename CallOf>
 void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of) {
     cls.def("__reduce__", [call_of](const pybind11::object& self) {
         const ConstructorCall call = call_of(self.cast<const Class&>());
-        pybind11::object dict = pickling_detail::instance_dict(self);
+        pybind11::object state = pickling_detail::python_state(self);
         pybind11::object rebuild = pickling_detail::rebuilder(self, call);
-        if (dict.is_none()) {
+        if (state.is_none()) {
             return pybind11::make_tuple(rebuild, call.args);
         }
-        return pybind11::make_tuple(rebuild, call.args, dict);
+        return pybind11::make_tuple(rebuild, call.args, state);
     });
+    pickling_detail::def_restore_python_state(cls);
 }
 
 // As above, with native state beyond the constructor: state_of(native) gives a State that
@@ -71,7 +79,7 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of, StateO
         const ConstructorCall call = call_of(native);
         return py::make_tuple(
             pickling_detail::rebuilder(self, call), call.args,
-            py::make_tuple(state_of(native), pickling_detail::instance_dict(self)));
+            py::make_tuple(state_of(native), pickling_detail::python_state(self)));
     });
     // pybind11 takes any function named __setstate__ for a constructor, and skips it on an
     // object already built; this one restores into the rebuilt object, so it is named
@@ -79,10 +87,7 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of, StateO
     cls.attr("__setstate__") = py::cpp_function(
         [restore](const py::object& self, std::tuple<State, py::object> state) {
             restore(self.cast<Class&>(), std::move(std::get<0>(state)));
-            const py::object& dict = std::get<1>(state);
-            if (!dict.is_none()) {
-                self.attr("__dict__").attr("update")(dict);
-            }
+            pickling_detail::restore_python_state(self, std::get<1>(state));
         },
         py::name("_restore_state"), py::is_method(cls));
 }

@@ -2,6 +2,7 @@
 
 import copy
 import datetime
+import functools
 import pickle
 import re
 
@@ -195,6 +196,68 @@ def test_restoring_a_state_of_the_wrong_shape_is_a_type_error():
         make_curve().__setstate__(("not a model", None))
 
 
+def fitted_state(**changes):
+    """A fitted curve's native state, with the named fields changed."""
+    fields = dict(zip(("model", "calibrated", "method", "status", "evaluations", "converged"),
+                      fitted_curve().__reduce__()[2][0]))
+    fields.update(changes)
+    return tuple(fields.values())
+
+
+def model_with(**parameters):
+    return NSS(*{**dict(zip(("beta0", "beta1", "beta2", "beta3", "tau1", "tau2"), SEED)),
+                 **parameters}.values())
+
+
+@pytest.mark.parametrize(
+    ("state", "fault"),
+    [
+        pytest.param(fitted_state(evaluations=-1), "its evaluation count is negative",
+                     id="negative-evaluations"),
+        pytest.param(fitted_state(calibrated=False, evaluations=-5),
+                     "its evaluation count is negative", id="negative-evaluations-uncalibrated"),
+        pytest.param(fitted_state(converged=False),
+                     "it is calibrated by a fit that did not converge", id="calibrated-unconverged"),
+        *[pytest.param(fitted_state(model=model_with(**{name: value})),
+                       "its calibrated model has a parameter that is not finite",
+                       id=f"{name}-{value}")
+          for name in ("beta0", "beta3", "tau1", "tau2")
+          for value in (float("nan"), float("inf"), float("-inf"))],
+        *[pytest.param(fitted_state(model=model_with(**{name: value})),
+                       "its calibrated model has a decay time that is not positive",
+                       id=f"{name}-{value}")
+          for name in ("tau1", "tau2") for value in (0.0, -0.0, -2.0)],
+    ],
+)
+def test_restoring_a_state_no_curve_holds_is_refused_and_changes_nothing(state, fault):
+    curve = fitted_curve()
+    before = curve.__reduce__()[2]
+    rates_before = curve_spot_rates(curve)
+    with pytest.raises(ValueError, match=f"^{re.escape('Cannot restore a curve state: ' + fault)}$"):
+        curve.__setstate__((state, {"desk": "rates"}))
+    assert curve.__reduce__()[2] == before
+    assert curve_spot_rates(curve) == rates_before
+    assert not hasattr(curve, "desk")
+
+
+@pytest.mark.parametrize(
+    "state",
+    [
+        # A seed, or the last iterate of a failed search, may hold anything: the next query
+        # fits again.
+        pytest.param(fitted_state(calibrated=False, converged=False,
+                                  model=model_with(beta0=float("nan"), tau1=-1.0)),
+                     id="uncalibrated-anything"),
+        pytest.param(fitted_state(calibrated=False), id="uncalibrated-after-a-fit"),
+        pytest.param(fitted_state(), id="fitted"),
+    ],
+)
+def test_restoring_a_state_a_curve_can_hold_is_accepted(state):
+    curve = make_curve()
+    curve.__setstate__((state, None))
+    assert repr(curve.__reduce__()[2][0]) == repr(state)  # by repr: NaN equals no NaN
+
+
 def test_curve_with_missing_instrument_pickles():
     curve = make_curve([None] + curve_instruments())
     assert repr(pickle.loads(pickle.dumps(curve))) == repr(curve)
@@ -219,6 +282,69 @@ def test_subclass_keeps_its_class_and_attributes(duplicate):
     assert type(twin) is TaggedBond
     assert twin.desk == ["rates", "EUR"]
     assert instrument_terms(twin) == instrument_terms(bond)
+
+
+# Every class that has instances of its own, for the subclass tests: the samples above, the
+# calendar and each enumeration.
+SUBCLASS_SAMPLES = {
+    **SAMPLES,
+    "HolidayCalendar": (lambda: context_with_calendars().get_calendar("XMAS"),
+                        lambda c: (c, c.name, c.holidays, c.weekend)),
+    "HolidayCalendar-default": (tdate.HolidayCalendar, lambda c: (c, c.name, c.holidays)),
+    **{cls.__name__: (lambda cls=cls: cls(max(member.value for member in cls.__members__.values())),
+                      lambda e: (int(e), e.name))
+       for cls in (tdate.BDC, tdate.DCM, tdate.Weekday, rates.QuoteType, rates.YieldCalcType,
+                   rates.DiscountingType, core.CalibrationMethod)},
+}
+
+# Python subclasses, each kind of instance state: an instance dictionary, __slots__, or both.
+# They live at module level, where pickle finds a class by its name.
+SUBCLASS_BODIES = {
+    "dict": {},
+    "slots": {"__slots__": ("desk", "book")},
+    "slots-and-dict": {"__slots__": ("desk", "__dict__")},
+}
+
+
+def subclass(kind, body):
+    base = type(SUBCLASS_SAMPLES[kind][0]())
+    name = f"Sub{base.__name__}_{body.replace('-', '_')}"
+    if name not in globals():
+        cls = type(name, (base,), dict(SUBCLASS_BODIES[body]))
+        cls.__module__ = __name__
+        globals()[name] = cls
+    return globals()[name]
+
+
+def rebuilt_as(original, cls):
+    """An instance of `cls` holding the value of `original`, from the call that rebuilds it."""
+    rebuild, args, *state = original.__reduce__()
+    keywords = rebuild.keywords if isinstance(rebuild, functools.partial) else {}
+    twin = cls(*args, **keywords)
+    if state:
+        twin.__setstate__(state[0])
+    return twin
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+@pytest.mark.parametrize("body", SUBCLASS_BODIES)
+@pytest.mark.parametrize("kind", SUBCLASS_SAMPLES)
+def test_subclass_keeps_its_attributes_and_slots(kind, body, duplicate):
+    build, state = SUBCLASS_SAMPLES[kind]
+    cls = subclass(kind, body)
+    obj = rebuilt_as(build(), cls)
+    obj.desk = ["rates", "EUR"]
+    if body == "slots-and-dict":
+        obj.limit = 5
+    twin = duplicate(obj)
+    assert type(twin) is cls
+    assert twin.desk == ["rates", "EUR"]
+    assert not hasattr(twin, "book")  # an empty slot stays empty
+    if body == "slots-and-dict":
+        assert twin.limit == 5
+    if duplicate is copy.deepcopy:
+        assert twin.desk is not obj.desk
+    assert state(twin) == state(obj)
 
 
 def registered_classes():
