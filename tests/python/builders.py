@@ -44,6 +44,7 @@ OPTIONAL_PACKAGES = {
     "holidays": "market calendars need the optional extra tarnbeck[holidays]",
     "dask.distributed": "the Dask example needs the optional extra tarnbeck[dask]",
     "matplotlib": "the Dask example draws its curves with matplotlib",
+    "pandas": "dates from pandas need the optional extra tarnbeck[pandas]",
 }
 
 

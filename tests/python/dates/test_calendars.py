@@ -350,6 +350,16 @@ def test_market_calendar_spans_the_years_asked():
                      id="lower-case"),
         pytest.param(("US", 2021, 2020), "market_calendar: start year 2021 is after end year 2020",
                      id="years-reversed"),
+        # Refused before the package is imported.
+        pytest.param(("US", 2000, 2**31 - 1),
+                     "market_calendar: years must lie within 1 to 9999, not 2000 to 2147483647",
+                     id="last-int"),
+        pytest.param(("US", -2**31, 2000),
+                     "market_calendar: years must lie within 1 to 9999, not -2147483648 to 2000",
+                     id="first-int"),
+        pytest.param(("UK", 0, 2000),
+                     "market_calendar: years must lie within 1 to 9999, not 0 to 2000",
+                     id="year-zero"),
     ],
 )
 def test_market_calendar_refuses_what_it_cannot_know(args, message):
@@ -366,15 +376,6 @@ def test_market_calendar_refuses_what_it_cannot_know(args, message):
         pytest.param(("TARGET", 2020, 2200),
                      "market_calendar: the holidays package knows TARGET holidays for the years "
                      "1999 to 2100 only, not 2020 to 2200", id="after-coverage"),
-        pytest.param(("US", 2000, 2**31 - 1),
-                     "market_calendar: years must lie within 1 to 9999, not 2000 to 2147483647",
-                     id="last-int"),
-        pytest.param(("US", -2**31, 2000),
-                     "market_calendar: years must lie within 1 to 9999, not -2147483648 to 2000",
-                     id="first-int"),
-        pytest.param(("UK", 0, 2000),
-                     "market_calendar: years must lie within 1 to 9999, not 0 to 2000",
-                     id="year-zero"),
         # Refused before the package fills eight thousand years.
         pytest.param(("US", 2000, 9999),
                      "market_calendar: the holidays package knows US holidays for the years "

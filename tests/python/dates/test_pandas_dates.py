@@ -8,11 +8,11 @@ import re
 import numpy as np
 import pytest
 
-from builders import CAL, curve_context, exact_market, make_bond, make_ctx, nss_curve
+from builders import CAL, curve_context, exact_market, make_bond, make_ctx, nss_curve, optional
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-pd = pytest.importorskip("pandas")
+pd = optional("pandas")
 
 D = datetime.date
 NO_MATCH = "incompatible"  # function or constructor arguments: no signature matches
