@@ -11,6 +11,7 @@ import threading
 
 import pytest
 
+import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
@@ -244,3 +245,9 @@ def run_together(*jobs):
     if failures:
         raise failures[0]
     return results
+
+
+def registered_classes():
+    """Every class the module registers, submodule by submodule, by name."""
+    return [value for module in (tarnbeck.date, tarnbeck.rates, tarnbeck.core)
+            for _, value in sorted(vars(module).items()) if isinstance(value, type)]

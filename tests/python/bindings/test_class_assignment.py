@@ -2,7 +2,6 @@
 instances hold the same native value; any other class is refused with TypeError, so that no
 object is read or destroyed as a native type it is not."""
 
-import datetime
 import functools
 import os
 import subprocess
@@ -11,20 +10,10 @@ import textwrap
 
 import pytest
 
-import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import make_bill, make_bond, make_ctx
-
-D = datetime.date
-
-
-def registered_classes():
-    for module in (tarnbeck.date, tarnbeck.rates, tarnbeck.core):
-        for name, value in sorted(vars(module).items()):
-            if isinstance(value, type):
-                yield value
+from builders import D, make_bill, make_bond, make_ctx, registered_classes
 
 
 def make_curve():

@@ -8,12 +8,11 @@ import re
 
 import pytest
 
-import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
 from builders import (CAL, CONTINUOUS, GLOBAL, LOCAL, NSS, bond_arguments, make_bill, make_bond,
-                      make_ctx)
+                      make_ctx, registered_classes)
 
 PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
 CURVE_DATE = datetime.date(2024, 6, 3)
@@ -345,13 +344,6 @@ def test_subclass_keeps_its_attributes_and_slots(kind, body, duplicate):
     if duplicate is copy.deepcopy:
         assert twin.desk is not obj.desk
     assert state(twin) == state(obj)
-
-
-def registered_classes():
-    for module in (tarnbeck.date, tarnbeck.rates, tarnbeck.core):
-        for value in vars(module).values():
-            if isinstance(value, type):
-                yield value
 
 
 @pytest.mark.parametrize("protocol", PROTOCOLS)

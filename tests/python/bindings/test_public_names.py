@@ -4,12 +4,11 @@ function object under two names), and each property reads through the raw access
 import datetime
 
 import pytest
-from builders import (CURVE_DATE, curve_context, exact_market, make_bill, make_bond, make_ctx,
+from builders import (CURVE_DATE, D, curve_context, exact_market, make_bill, make_bond, make_ctx,
                       nss_curve)
 
 from tarnbeck import rates
 
-D = datetime.date
 MODEL = rates.NielsonSiegelSvenssonModel(0.04, -0.01, 0.005, 0.002, 1.5, 8.0)
 
 

@@ -7,23 +7,15 @@ import re
 
 import pytest
 
-import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import make_bill, make_ctx
+from builders import make_bill, make_ctx, registered_classes
 
 UNINITIALISED = (
     "This object is not initialised: it was made without its __init__ (or its __init__ failed)"
 )
 DAY = datetime.date(2024, 6, 3)
-
-
-def registered_classes():
-    for module in (tarnbeck.date, tarnbeck.rates, tarnbeck.core):
-        for name, value in sorted(vars(module).items()):
-            if isinstance(value, type):
-                yield value
 
 
 def enumerations():

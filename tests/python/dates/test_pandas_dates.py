@@ -2,21 +2,19 @@
 pandas.NaT, a datetime whose stored fields read 0001-01-01, is no date and refused with
 TypeError wherever a date is read, alone or among the dates of an array argument."""
 
-import datetime
 import re
 
 import numpy as np
 import pytest
 
-from builders import CAL, curve_context, exact_market, make_bond, make_ctx, nss_curve, optional
-from tarnbeck import core, rates
+from builders import (CAL, D, NSS, curve_context, exact_market, make_bond, make_ctx, nss_curve,
+                      optional)
+from tarnbeck import core
 from tarnbeck import date as tdate
 
 pd = optional("pandas")
 
-D = datetime.date
 NO_MATCH = "incompatible"  # function or constructor arguments: no signature matches
-NSS = rates.NielsonSiegelSvenssonModel
 CURVE_DAYS = [D(2025, 6, 3), D(2030, 6, 3), D(2044, 6, 3)]
 
 
