@@ -21,8 +21,7 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
       curve_date(curve_date_),
       dcm(dcm_),
       discounting_type(discounting_type_),
-      instruments_(std::move(instruments_)),
-      run_search_([](const std::function<void()>& search) { search(); }) {
+      instruments_(std::move(instruments_)) {
     state_.model = model_;
 }
 
@@ -91,7 +90,6 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
         CurveState start;
         std::uint64_t version = 0;
         std::vector<LinearInstruments::DebtInstrument*> instruments;
-        SearchRunner run_search;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (state_.calibrated && gathered == nullptr) {
@@ -100,7 +98,6 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
             start = state_;
             version = quotes_version_;
             instruments = instruments_;
-            run_search = run_search_;
         }
         // A failure here (a quote its instrument cannot price, a missing calendar, an
         // unsupported instrument) leaves the curve as it was.
@@ -109,8 +106,7 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
         if (!start.calibrated) {
             // The search reads only its own copies: the data, the seed and the settings.
             const CalibrationConfig config = ctx.calibration_config;
-            FitResult fit;
-            run_search([&] { fit = run_calibration(data, start.model, config); });
+            const FitResult fit = run_calibration(data, start.model, config);
             end.model = fit.model;
             end.last_fit = fit.outcome;
             end.calibrated = fit.outcome.converged;
@@ -272,13 +268,29 @@ void require_valid_state(const CurveState& state) {
 void NSSBondCurve::restore_state(const CurveState& state) {
     require_valid_state(state);
     const std::lock_guard<std::mutex> lock(mutex_);
-    state_ = state;
-    ++quotes_version_;  // a fit running now started from another state
+    replace_state(state);
 }
 
-void NSSBondCurve::set_search_runner(SearchRunner runner) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    run_search_ = std::move(runner);
+std::optional<CurveState> NSSBondCurve::try_state() const {
+    const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return std::nullopt;
+    }
+    return state_;
+}
+
+bool NSSBondCurve::try_restore_state(const CurveState& state) {
+    const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return false;
+    }
+    replace_state(state);
+    return true;
+}
+
+void NSSBondCurve::replace_state(const CurveState& state) {
+    state_ = state;
+    ++quotes_version_;  // a fit running now started from another state
 }
 
 void NSSBondCurve::forget_instruments() {

@@ -7,10 +7,14 @@
 // prices and flows and searches without it, and stores its result only if no new quotes
 // arrived meanwhile (else it fits again, to the new quotes); so concurrent queries and
 // set_quotes never tear the model, and a fit is never marked calibrated for stale quotes.
+// Lock order: the curve's lock before an instrument's. set_quotes holds the curve's lock while
+// it writes each quote under that instrument's lock; a fit takes instrument locks (through the
+// instruments' own calls) without holding the curve's, and nothing here waits for anything
+// else while holding the curve's lock.
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +38,6 @@ struct CurveState {
 
 class NSSBondCurve : public YieldCurve {
 public:
-    // Runs the search of a fit, the one long part, which reads nothing but its own numbers.
-    // The default runs it in place; a binding may, say, let other threads run meanwhile.
-    using SearchRunner = std::function<void(const std::function<void()>& search)>;
-
     // The instruments are referenced, not owned: callers keep them alive as long as the curve.
     // A null entry is allowed here and refused by calibration.
     NSSBondCurve(std::string name, date::year_month_day curve_date,
@@ -81,7 +81,10 @@ public:
     // or one marked calibrated whose fit did not converge or whose model has a parameter that
     // is not finite or a decay time that is not positive.
     void restore_state(const CurveState& state);
-    void set_search_runner(SearchRunner runner);
+    // The same two, done only if the curve's lock is free at once (else nullopt or false): for
+    // a caller that must not wait for it, as one holding the GIL.
+    std::optional<CurveState> try_state() const;
+    bool try_restore_state(const CurveState& state);
     // Forgets every instrument (and the fit), so that a curve whose instruments are being
     // destroyed can never reach one; a fit afterwards has nothing to fit.
     void forget_instruments();
@@ -97,6 +100,8 @@ private:
     CurveState ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered);
     CalibrationData gather(const EvaluationContext& ctx,
                            const std::vector<LinearInstruments::DebtInstrument*>& from) const;
+    // restore_state's work, the lock held.
+    void replace_state(const CurveState& state);
     // Years from the curve date under the curve's day count.
     double time_to(const date::year_month_day& date) const;
 
@@ -104,7 +109,6 @@ private:
     std::vector<LinearInstruments::DebtInstrument*> instruments_;
     CurveState state_;
     std::uint64_t quotes_version_ = 0;  // counts set_quotes calls
-    SearchRunner run_search_;
 };
 
 }  // namespace YieldCurves

@@ -44,6 +44,24 @@ std::pair<double, QuoteType> DebtInstrument::get_quote_with_type() const {
     return {quote, quote_type};
 }
 
+std::optional<std::pair<double, QuoteType>> DebtInstrument::try_get_quote_with_type() const {
+    const InstrumentCache::Lock guard = cache_.try_lock();
+    if (!guard.owns_lock()) {
+        return std::nullopt;
+    }
+    return std::pair{quote, quote_type};
+}
+
+bool DebtInstrument::try_set_quote(double new_quote, QuoteType new_quote_type) {
+    const InstrumentCache::Lock guard = cache_.try_lock();
+    if (!guard.owns_lock()) {
+        return false;
+    }
+    quote = new_quote;
+    quote_type = new_quote_type;
+    return true;
+}
+
 date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) const {
     const InstrumentCache::Lock guard = cache_.lock();
     if (const date::year_month_day* cached = cache_.settlement(ctx.market_date)) {

@@ -6,6 +6,7 @@
 // that reads the quote or the cache holds the cache's lock. The terms never change after
 // construction and are read without it.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     QuoteType get_quote_type() const;
     // Both at once, so that a quote set meanwhile on another thread cannot split the pair.
     std::pair<double, QuoteType> get_quote_with_type() const;
+    // The quote read or written only if the instrument's lock is free at once (else nullopt or
+    // false): for a caller that must not wait for a valuation running on another thread.
+    std::optional<std::pair<double, QuoteType>> try_get_quote_with_type() const;
+    bool try_set_quote(double new_quote, QuoteType new_quote_type);
     const Tenor& get_settlement_lag() const { return settlement_lag; }
 
     // Market date plus the settlement lag, adjusted on the instrument's calendar; cached for

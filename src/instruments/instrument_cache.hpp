@@ -6,6 +6,9 @@
 // first; the full coupon schedule and the compounding frequency hold for every market date and
 // are kept for the life of the instrument. Nothing is dropped by a failed computation, since
 // only a computed result is stored. A copy starts empty, with a lock of its own.
+//
+// Lock order: a curve's lock before an instrument's (a curve writes new quotes under both);
+// holding an instrument's lock, nothing takes another lock or the GIL.
 
 #include <cstdint>
 #include <mutex>
@@ -29,6 +32,8 @@ public:
 
     // Held for the whole of every operation that reads the cache or the instrument's quote.
     Lock lock() { return Lock(mutex_); }
+    // The lock if it is free at once; a lock that owns nothing otherwise.
+    Lock try_lock() { return Lock(mutex_, std::try_to_lock); }
 
     // Null when nothing is stored for that market date. The caller holds the lock for as long
     // as it reads through the pointer.

@@ -46,13 +46,13 @@ using DatesQuery = std::vector<double> (YieldCurve::*)(const EvaluationContext&,
 
 auto dates_query(DatesQuery query) {
     return [query](YieldCurve& curve, const EvaluationContext& ctx, const DateArray& dates) {
-        return to_float_array((curve.*query)(ctx, dates.dates));
+        return to_float_array(without_gil(query)(curve, ctx, dates.dates));
     };
 }
 
 py::array_t<double> forward_rates(YieldCurve& curve, const EvaluationContext& ctx,
                                   const DateArray& starts, const DateArray& ends) {
-    return to_float_array(curve.get_fwds(ctx, starts.dates, ends.dates));
+    return to_float_array(without_gil(&YieldCurve::get_fwds)(curve, ctx, starts.dates, ends.dates));
 }
 
 // Class docstrings for help(); the type stubs say the same, with every method.
@@ -82,10 +82,12 @@ constexpr const char* kBondDoc =
 
 void bind_yield_curve(py::module_& m) {
     py::class_<YieldCurve> curve(m, "YieldCurve", kYieldCurveDoc);
-    def_twin(curve, "spot_rate", "_get_spot_rate", &YieldCurve::get_spot_rate);
-    def_twin(curve, "discount_factor", "_get_df", &YieldCurve::get_df);
-    def_twin(curve, "forward_rate", "_get_fwd", &YieldCurve::get_fwd);
-    def_twin(curve, "set_quotes", "_set_quotes", &YieldCurve::set_quotes);
+    // A query may fit the curve, and new quotes wait for the instruments' locks: neither holds
+    // the GIL.
+    def_twin(curve, "spot_rate", "_get_spot_rate", without_gil(&YieldCurve::get_spot_rate));
+    def_twin(curve, "discount_factor", "_get_df", without_gil(&YieldCurve::get_df));
+    def_twin(curve, "forward_rate", "_get_fwd", without_gil(&YieldCurve::get_fwd));
+    def_twin(curve, "set_quotes", "_set_quotes", without_gil(&YieldCurve::set_quotes));
     curve.def("zero_rates", dates_query(&YieldCurve::get_spot_rates))
         .def("discount_factors", dates_query(&YieldCurve::get_dfs))
         .def("forward_rates", &forward_rates);
@@ -162,11 +164,18 @@ const PythonNSSBondCurve& python_curve(const NSSBondCurve& curve) {
     return static_cast<const PythonNSSBondCurve&>(curve);
 }
 
+// The curve's state read with the GIL held: at once when the curve's lock is free, else waited
+// for without the GIL (new quotes may hold it while they wait for a busy instrument).
+YieldCurves::CurveState state_of(const NSSBondCurve& curve) {
+    return try_then_wait_without_gil([&] { return curve.try_state(); },
+                                     [&] { return curve.state(); });
+}
+
 // The curve's instruments travel as the very objects it holds, so that they stay shared with
 // whatever else is pickled or copied beside the curve.
 ConstructorCall curve_call(const NSSBondCurve& curve) {
     return {
-        py::make_tuple(curve.name, curve.curve_date, curve.get_model(), curve.dcm,
+        py::make_tuple(curve.name, curve.curve_date, state_of(curve).model, curve.dcm,
                        py::list(py::cast(python_curve(curve).owners())), curve.discounting_type),
         {}};
 }
@@ -177,21 +186,24 @@ using PickledCurveState =
     std::tuple<NielsonSiegelSvenssonModel, bool, CalibrationMethod, int, int, bool>;
 
 PickledCurveState curve_state(const NSSBondCurve& curve) {
-    const YieldCurves::CurveState state = curve.state();
+    const YieldCurves::CurveState state = state_of(curve);
     return {state.model,           state.calibrated,           state.last_fit.method,
             state.last_fit.status, state.last_fit.evaluations, state.last_fit.converged};
 }
 
 void restore_curve_state(NSSBondCurve& curve, const PickledCurveState& pickled) {
     const auto& [model, calibrated, method, status, evaluations, converged] = pickled;
-    curve.restore_state({model, calibrated, {method, status, evaluations, converged}});
+    const YieldCurves::CurveState state{
+        model, calibrated, {method, status, evaluations, converged}};
+    try_then_wait_without_gil([&] { return curve.try_restore_state(state); },
+                              [&] { curve.restore_state(state); });
 }
 
 std::string curve_repr(const py::object& self) {
     const auto& curve = self.cast<const NSSBondCurve&>();
     return py::str("{}({!r}, {!r}, {!r}, {}, [{} instruments], {})")
         .format(py::type::of(self).attr("__name__"), curve.name, py::cast(curve.curve_date),
-                py::cast(curve.get_model()), py::cast(curve.dcm),
+                py::cast(state_of(curve).model), py::cast(curve.dcm),
                 python_curve(curve).owners().size(), py::cast(curve.discounting_type))
         .cast<std::string>();
 }
@@ -207,9 +219,11 @@ void bind_nss_bond_curve(py::module_& m) {
             return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
                                           std::move(instruments), discounting_type);
         }))
-        .def_property_readonly("model", &NSSBondCurve::get_model)
-        .def_property_readonly("calibrated", &NSSBondCurve::is_calibrated)
-        .def("fit_report", &NSSBondCurve::fit_report)
+        .def_property_readonly("model",
+                               [](const NSSBondCurve& self) { return state_of(self).model; })
+        .def_property_readonly("calibrated",
+                               [](const NSSBondCurve& self) { return state_of(self).calibrated; })
+        .def("fit_report", without_gil(&NSSBondCurve::fit_report))
         .def("__repr__", &curve_repr);
     def_pickle(curve, curve_call, curve_state, restore_curve_state);
 }
@@ -259,6 +273,13 @@ void bind_fit_report(py::module_& m) {
     def_pickle(report, fit_report_call);
 }
 
+// The quote and its type, read together with the GIL held: at once when the instrument's lock
+// is free, else waited for without the GIL (a valuation on another thread may hold it long).
+std::pair<double, QuoteType> quote_of(const DebtInstrument& instrument) {
+    return try_then_wait_without_gil([&] { return instrument.try_get_quote_with_type(); },
+                                     [&] { return instrument.get_quote_with_type(); });
+}
+
 void bind_debt_instrument(py::module_& m) {
     py::class_<DebtInstrument> instrument(m, "DebtInstrument", kDebtInstrumentDoc);
     instrument.def("_get_issuer", &DebtInstrument::get_issuer)
@@ -268,16 +289,18 @@ void bind_debt_instrument(py::module_& m) {
         .def("_get_bdc", &DebtInstrument::get_bdc)
         .def("_get_dcm", &DebtInstrument::get_dcm)
         .def("_get_calendar", &DebtInstrument::get_calendar)
-        .def("_get_quote", &DebtInstrument::get_quote, py::call_guard<py::gil_scoped_release>())
-        .def("_get_quote_type", &DebtInstrument::get_quote_type,
-             py::call_guard<py::gil_scoped_release>())
+        .def("_get_quote", [](const DebtInstrument& self) { return quote_of(self).first; })
+        .def("_get_quote_type", [](const DebtInstrument& self) { return quote_of(self).second; })
         .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag);
     def_twin(instrument, "schedule", "_schedule", without_gil(&DebtInstrument::schedule));
     def_twin(instrument, "flows", "_flows", without_gil(&DebtInstrument::flows));
     def_twin(instrument, "settlement_date", "_get_settlement_date",
              without_gil(&DebtInstrument::get_settlement_date));
-    def_twin(instrument, "set_quote", "_set_quote", &DebtInstrument::set_quote,
-             py::call_guard<py::gil_scoped_release>());
+    def_twin(instrument, "set_quote", "_set_quote",
+             [](DebtInstrument& self, double quote, QuoteType quote_type) {
+                 try_then_wait_without_gil([&] { return self.try_set_quote(quote, quote_type); },
+                                           [&] { self.set_quote(quote, quote_type); });
+             });
     for (const char* name : {"issuer", "currency", "issue_date", "maturity_date", "bdc", "dcm",
                              "calendar", "quote", "quote_type", "settlement_lag"}) {
         def_accessor_property(instrument, name, ("_get_" + std::string(name)).c_str());
@@ -285,7 +308,7 @@ void bind_debt_instrument(py::module_& m) {
 }
 
 ConstructorCall bill_call(const Bill& bill) {
-    const auto [quote, quote_type] = bill.get_quote_with_type();
+    const auto [quote, quote_type] = quote_of(bill);
     return {py::make_tuple(bill.issuer, bill.currency, bill.issue_date, bill.maturity_date,
                            bill.bdc, bill.dcm, bill.calendar, quote, quote_type, bill.face_value,
                            bill.settlement_lag),
@@ -295,7 +318,7 @@ ConstructorCall bill_call(const Bill& bill) {
 // Instruments print short: what tells one from another in a list of them.
 std::string bill_repr(const py::object& self) {
     const auto& bill = self.cast<const Bill&>();
-    const auto [quote, quote_type] = bill.get_quote_with_type();
+    const auto [quote, quote_type] = quote_of(bill);
     return py::str("<{} {!r} maturing {} quoted {!r} {}>")
         .format(py::type::of(self).attr("__name__"), bill.issuer, py::cast(bill.maturity_date),
                 quote, py::cast(quote_type).attr("name"))
@@ -315,7 +338,7 @@ void bind_bill(py::module_& m) {
 }
 
 ConstructorCall bond_call(const Bond& bond) {
-    const auto [quote, quote_type] = bond.get_quote_with_type();
+    const auto [quote, quote_type] = quote_of(bond);
     ConstructorCall call{
         py::make_tuple(bond.issuer, bond.currency, bond.issue_date, bond.dated_date,
                        bond.maturity_date, bond.bdc, bond.dcm, bond.calendar, quote,
@@ -333,7 +356,7 @@ ConstructorCall bond_call(const Bond& bond) {
 
 std::string bond_repr(const py::object& self) {
     const auto& bond = self.cast<const Bond&>();
-    const auto [quote, quote_type] = bond.get_quote_with_type();
+    const auto [quote, quote_type] = quote_of(bond);
     return py::str("<{} {!r} {!r} maturing {} quoted {!r} {}>")
         .format(py::type::of(self).attr("__name__"), bond.issuer, bond.coupon_rate,
                 py::cast(bond.maturity_date), quote, py::cast(quote_type).attr("name"))

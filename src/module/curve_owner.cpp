@@ -12,14 +12,7 @@ PythonNSSBondCurve::PythonNSSBondCurve(std::string name, date::year_month_day cu
                                        DiscountingType discounting_type)
     : NSSBondCurve(std::move(name), curve_date, model, dcm, std::move(instruments.natives),
                    discounting_type),
-      owners_(std::move(instruments.owners)) {
-    // The search of a fit touches no Python object: other Python threads run meanwhile, and
-    // two threads fitting two curves use two cores. The curve guards its own state.
-    set_search_runner([](const std::function<void()>& search) {
-        py::gil_scoped_release release;
-        search();
-    });
-}
+      owners_(std::move(instruments.owners)) {}
 
 int PythonNSSBondCurve::visit_owners(visitproc visit, void* arg) const {
     for (const py::object& owner : owners_) {
