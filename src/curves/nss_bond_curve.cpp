@@ -266,7 +266,6 @@ void require_valid_state(const CurveState& state) {
 }  // namespace
 
 void NSSBondCurve::restore_state(const CurveState& state) {
-    require_valid_state(state);
     const std::lock_guard<std::mutex> lock(mutex_);
     replace_state(state);
 }
@@ -289,6 +288,7 @@ bool NSSBondCurve::try_restore_state(const CurveState& state) {
 }
 
 void NSSBondCurve::replace_state(const CurveState& state) {
+    require_valid_state(state);
     state_ = state;
     ++quotes_version_;  // a fit running now started from another state
 }
