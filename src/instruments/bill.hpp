@@ -23,7 +23,10 @@ public:
     double discount_rate(const EvaluationContext& ctx) const;
 
 private:
-    date::year_month_day accrual_start(const EvaluationContext& ctx) const;
+    // The public calls' work inside the view of one call (see InstrumentState).
+    date::year_month_day accrual_start(View& view, const EvaluationContext& ctx) const;
+    // The one period of the schedule.
+    SchedulePeriod period(View& view, const EvaluationContext& ctx) const;
 };
 
 }  // namespace LinearInstruments

@@ -27,13 +27,13 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
       end_of_month(end_of_month_),
       first_coupon_date(first_coupon_date_) {}
 
-const std::vector<SchedulePeriod>& Bond::coupon_schedule_ref(const EvaluationContext& ctx) const {
-    if (const std::vector<SchedulePeriod>* cached = cache().coupon_schedule()) {
-        return *cached;
-    }
-    return cache().store_coupon_schedule(
-        generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc, dcm,
-                                 ctx.calendar_ref(calendar), end_of_month, first_coupon_date));
+const std::vector<SchedulePeriod>& Bond::coupon_schedule_in(View& view,
+                                                            const EvaluationContext& ctx) const {
+    return view.coupon_schedule([&] {
+        return generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc, dcm,
+                                        ctx.calendar_ref(calendar), end_of_month,
+                                        first_coupon_date);
+    });
 }
 
 double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
@@ -53,20 +53,22 @@ double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_
 }
 
 std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    return coupon_schedule_ref(ctx);
+    return with_view(ctx, [&](View& view) { return coupon_schedule_in(view, ctx); });
 }
 
 namespace {
 constexpr const char* kSettlementPastMaturity = "Settlement Date is past Maturity";
 }  // namespace
 
-const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& ctx) const {
-    if (const std::vector<SchedulePeriod>* cached = cache().schedule(ctx.market_date)) {
-        return *cached;
-    }
-    const std::vector<SchedulePeriod>& full = coupon_schedule_ref(ctx);
-    const date::year_month_day settlement = get_settlement_date(ctx);
+const std::vector<SchedulePeriod>& Bond::schedule_in(View& view,
+                                                     const EvaluationContext& ctx) const {
+    return view.schedule([&] { return cut_at_settlement(view, ctx); });
+}
+
+std::vector<SchedulePeriod> Bond::cut_at_settlement(View& view,
+                                                    const EvaluationContext& ctx) const {
+    const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
+    const date::year_month_day settlement = settlement_date(view, ctx);
     if (dated_date >= settlement) {
         return full;
     }
@@ -87,34 +89,34 @@ const std::vector<SchedulePeriod>& Bond::schedule_ref(const EvaluationContext& c
             (date::sys_days{kept.accrual_end} - date::sys_days{kept.accrual_start}).count();
         cut.push_back(kept);
     }
-    return cache().store_schedule(ctx.market_date, std::move(cut));
+    return cut;
 }
 
 std::vector<SchedulePeriod> Bond::schedule(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    return schedule_ref(ctx);
+    return with_view(ctx, [&](View& view) { return schedule_in(view, ctx); });
 }
 
-const std::vector<CashFlow>& Bond::flows_ref(const EvaluationContext& ctx) const {
-    if (const std::vector<CashFlow>* cached = cache().flows(ctx.market_date)) {
-        return *cached;
-    }
-    const std::vector<SchedulePeriod>& rows = schedule_ref(ctx);
-    const date::year_month_day settlement = get_settlement_date(ctx);
+const std::vector<CashFlow>& Bond::flows_in(View& view, const EvaluationContext& ctx) const {
+    return view.flows([&] { return flows_at_settlement(view, ctx); });
+}
+
+std::vector<CashFlow> Bond::flows_at_settlement(View& view, const EvaluationContext& ctx) const {
+    const std::vector<SchedulePeriod>& rows = schedule_in(view, ctx);
+    const date::year_month_day settlement = settlement_date(view, ctx);
     std::vector<CashFlow> result;
     result.reserve(rows.size());
     for (const SchedulePeriod& row : rows) {
         const double time = Calendar::year_frac(settlement, row.payment_date, dcm);
         result.push_back(CashFlow{row.payment_date, time, 0.0});
     }
-    const std::vector<double> amounts = unit_amounts(rows, ctx);
+    const std::vector<double> amounts = unit_amounts(rows, view, ctx);
     for (std::size_t i = 0; i < result.size(); ++i) {
         result[i].amount = amounts[i] * face_value;
     }
-    return cache().store_flows(ctx.market_date, std::move(result));
+    return result;
 }
 
-std::vector<double> Bond::unit_amounts(const std::vector<SchedulePeriod>& rows,
+std::vector<double> Bond::unit_amounts(const std::vector<SchedulePeriod>& rows, View& view,
                                        const EvaluationContext& ctx) const {
     std::vector<double> amounts;
     amounts.reserve(rows.size());
@@ -122,7 +124,7 @@ std::vector<double> Bond::unit_amounts(const std::vector<SchedulePeriod>& rows,
         double amount = coupon_rate * rows[i].year_fraction;
         if (i == 0) {
             // A first period shortened to start at settlement still pays its whole coupon.
-            amount += accrued_interests(ctx);
+            amount += accrued_in(view, ctx);
         }
         if (i + 1 == rows.size()) {
             amount += 1.0;  // redemption at par
@@ -133,16 +135,18 @@ std::vector<double> Bond::unit_amounts(const std::vector<SchedulePeriod>& rows,
 }
 
 std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    return flows_ref(ctx);
+    return with_view(ctx, [&](View& view) { return flows_in(view, ctx); });
 }
 
 double Bond::market_price(const EvaluationContext& ctx) const { return dirty_price(ctx); }
 
 double Bond::accrued_interests(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    const date::year_month_day settlement = get_settlement_date(ctx);
-    const std::vector<SchedulePeriod>& full = coupon_schedule_ref(ctx);
+    return with_view(ctx, [&](View& view) { return accrued_in(view, ctx); });
+}
+
+double Bond::accrued_in(View& view, const EvaluationContext& ctx) const {
+    const date::year_month_day settlement = settlement_date(view, ctx);
+    const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
     // The row holding settlement: the last one starting on or before it, else the first,
     // whose accrual then runs back from the dated date.
     std::size_t holding = 0;
@@ -161,12 +165,16 @@ namespace {
 }  // namespace
 
 double Bond::dirty_price(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
+    return with_view(ctx, [&](View& view) { return dirty_in(view, ctx); });
+}
+
+double Bond::dirty_in(View& view, const EvaluationContext& ctx) const {
+    const auto [quote, quote_type] = view.quote();
     switch (quote_type) {
     case QuoteType::RATE:
-        return price_from_yield(quote, ctx);
+        return pricer_in(view, ctx)(quote);
     case QuoteType::CLEAN_PRICE:
-        return accrued_interests(ctx) + quote;
+        return accrued_in(view, ctx) + quote;
     case QuoteType::DIRTY_PRICE:
         return quote;
     case QuoteType::SPREAD:
@@ -177,51 +185,41 @@ double Bond::dirty_price(const EvaluationContext& ctx) const {
 }
 
 double Bond::clean_price(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache().lock();
-    switch (quote_type) {
-    case QuoteType::RATE: {
-        const double dirty = price_from_yield(quote, ctx);
-        return dirty - accrued_interests(ctx);
-    }
-    case QuoteType::CLEAN_PRICE:
-        return quote;
-    case QuoteType::DIRTY_PRICE:
-        return quote - accrued_interests(ctx);
-    case QuoteType::SPREAD:
-    case QuoteType::PRICE:
-        break;
-    }
-    throw_unsupported_quote(quote_type);
+    return with_view(ctx, [&](View& view) {
+        const auto [quote, quote_type] = view.quote();
+        switch (quote_type) {
+        case QuoteType::RATE: {
+            const double dirty = pricer_in(view, ctx)(quote);
+            return dirty - accrued_in(view, ctx);
+        }
+        case QuoteType::CLEAN_PRICE:
+            return quote;
+        case QuoteType::DIRTY_PRICE:
+            return quote - accrued_in(view, ctx);
+        case QuoteType::SPREAD:
+        case QuoteType::PRICE:
+            break;
+        }
+        throw_unsupported_quote(quote_type);
+    });
 }
 
 double Bond::yield(const EvaluationContext& ctx) const {
     double target = 0.0;
     YieldPricer price;
-    {
-        // The solve itself reads nothing of the bond: others may use it meanwhile.
-        const InstrumentCache::Lock guard = cache().lock();
-        bool priced = false;
-        switch (quote_type) {
-        case QuoteType::RATE:
-            return quote;
-        case QuoteType::CLEAN_PRICE:
-            target = accrued_interests(ctx) + quote;
-            priced = true;
-            break;
-        case QuoteType::DIRTY_PRICE:
+    // The solve itself reads nothing of the bond: others may use it meanwhile.
+    const bool solve = with_view(ctx, [&](View& view) {
+        const auto [quote, quote_type] = view.quote();
+        if (quote_type == QuoteType::RATE) {
             target = quote;
-            priced = true;
-            break;
-        case QuoteType::SPREAD:
-        case QuoteType::PRICE:
-            break;
+            return false;
         }
-        if (!priced) {
-            throw_unsupported_quote(quote_type);
-        }
-        price = yield_pricer(*this, ctx);
-    }
-    return solve_yield(price, target);
+        // SPREAD and PRICE quotes are refused here, as dirty_price refuses them.
+        target = dirty_in(view, ctx);
+        price = pricer_in(view, ctx);
+        return true;
+    });
+    return solve ? solve_yield(price, target) : target;
 }
 
 }  // namespace LinearInstruments

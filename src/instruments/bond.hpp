@@ -67,18 +67,29 @@ private:
     // measured the ICMA way, against the row's regular period; other methods by year_frac.
     double period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
                            date::year_month_day from, date::year_month_day to) const;
-    // The cached rows themselves; the caller holds the cache's lock while it reads them.
-    const std::vector<SchedulePeriod>& coupon_schedule_ref(const EvaluationContext& ctx) const;
-    const std::vector<SchedulePeriod>& schedule_ref(const EvaluationContext& ctx) const;
-    const std::vector<CashFlow>& flows_ref(const EvaluationContext& ctx) const;
+    // The public calls' work, each named for its call, inside the view of one call (see
+    // InstrumentState): the rows returned stay in the view's keeping while it lives.
+    const std::vector<SchedulePeriod>& coupon_schedule_in(View& view,
+                                                          const EvaluationContext& ctx) const;
+    const std::vector<SchedulePeriod>& schedule_in(View& view, const EvaluationContext& ctx) const;
+    const std::vector<CashFlow>& flows_in(View& view, const EvaluationContext& ctx) const;
+    // What schedule_in and flows_in store when the view has none yet.
+    std::vector<SchedulePeriod> cut_at_settlement(View& view, const EvaluationContext& ctx) const;
+    std::vector<CashFlow> flows_at_settlement(View& view, const EvaluationContext& ctx) const;
+    double accrued_in(View& view, const EvaluationContext& ctx) const;
+    double dirty_in(View& view, const EvaluationContext& ctx) const;
+    YieldPricer pricer_in(View& view, const EvaluationContext& ctx) const;
+    std::int32_t frequency_in(View& view) const;
+    // The frequency worked out from the coupon period (what the caches keep).
+    std::int32_t frequency_of_period() const;
     // Amounts per unit of face value paid at the end of each row: the row's coupon, the
     // accrued interest in the first (so that it pays its whole period), the redemption in the
     // last.
-    std::vector<double> unit_amounts(const std::vector<SchedulePeriod>& rows,
+    std::vector<double> unit_amounts(const std::vector<SchedulePeriod>& rows, View& view,
                                      const EvaluationContext& ctx) const;
     // Whether the last coupon period is a short one, ending at a maturity off the roll dates.
     bool ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const;
-    YieldPricer street_pricer(const EvaluationContext& ctx) const;
+    YieldPricer street_pricer(View& view, const EvaluationContext& ctx) const;
 
     friend YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx);
 };

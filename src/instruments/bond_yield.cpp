@@ -20,10 +20,14 @@ constexpr const char* kYieldCalcSuffix = " is not supported";
 }  // namespace
 
 std::int32_t Bond::compounding_frequency() const {
-    const InstrumentCache::Lock guard = cache().lock();
-    if (const std::optional<std::int32_t> cached = cache().frequency()) {
-        return *cached;
-    }
+    return state().frequency([&] { return frequency_of_period(); });
+}
+
+std::int32_t Bond::frequency_in(View& view) const {
+    return view.frequency([&] { return frequency_of_period(); });
+}
+
+std::int32_t Bond::frequency_of_period() const {
     std::int32_t frequency = 1;
     if (pay_freq.years != 1) {
         // A period of zero (or negative) months has no frequency: refuse it rather than divide.
@@ -33,7 +37,7 @@ std::int32_t Bond::compounding_frequency() const {
         }
         frequency = 12 / pay_freq.months;  // 5 months gives 2, 7 to 12 give 1
     }
-    return cache().store_frequency(frequency);
+    return frequency;
 }
 
 bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const {
@@ -45,9 +49,9 @@ bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const 
            roll_date(first_coupon_date.value_or(dated_date), pay_freq, last_roll, end_of_month);
 }
 
-YieldPricer Bond::street_pricer(const EvaluationContext& ctx) const {
-    const std::vector<SchedulePeriod>& rows = schedule_ref(ctx);
-    const double n = compounding_frequency();
+YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const {
+    const std::vector<SchedulePeriod>& rows = schedule_in(view, ctx);
+    const double n = frequency_in(view);
     if (rows.empty()) {
         // Settlement on the maturity date: nothing is left to receive.
         return YieldPricer::nothing_left();
@@ -60,38 +64,40 @@ YieldPricer Bond::street_pricer(const EvaluationContext& ctx) const {
     // a long first period.
     const double to_first_payment = n * rows.front().year_fraction;
     const double w = in_irregular_first ? to_first_payment : std::min(to_first_payment, 1.0);
-    const bool short_final = ends_with_stub(coupon_schedule_ref(ctx));
+    const bool short_final = ends_with_stub(coupon_schedule_in(view, ctx));
     if (!in_irregular_first && !short_final) {
         return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows.size()));
     }
     // An irregular period pays the coupon of its own days; a short final one is discounted over
     // its own fraction of a period, measured as the first one is.
     const double last_fraction = short_final ? std::min(n * rows.back().year_fraction, 1.0) : 1.0;
-    return YieldPricer::short_final_period(n, unit_amounts(rows, ctx), w, last_fraction);
+    return YieldPricer::short_final_period(n, unit_amounts(rows, view, ctx), w, last_fraction);
 }
 
 YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx) {
-    const InstrumentCache::Lock guard = bond.cache().lock();
-    const date::year_month_day settlement = bond.get_settlement_date(ctx);
-    switch (bond.yield_calc_type) {
+    return bond.with_view(ctx, [&](Bond::View& view) { return bond.pricer_in(view, ctx); });
+}
+
+YieldPricer Bond::pricer_in(View& view, const EvaluationContext& ctx) const {
+    const date::year_month_day settlement = settlement_date(view, ctx);
+    switch (yield_calc_type) {
     case YieldCalcType::CURRENT_YIELD:
-        return YieldPricer::current(bond.accrued_interests(ctx), bond.coupon_rate);
+        return YieldPricer::current(accrued_in(view, ctx), coupon_rate);
     case YieldCalcType::SIMPLE_YIELD: {
         // Time to maturity without 29 Februaries, whatever the bond's own day count.
         const double years =
-            Calendar::year_frac(settlement, bond.maturity_date, Calendar::DayCountMethod::NL_365);
-        return YieldPricer::simple(bond.accrued_interests(ctx), bond.coupon_rate, years);
+            Calendar::year_frac(settlement, maturity_date, Calendar::DayCountMethod::NL_365);
+        return YieldPricer::simple(accrued_in(view, ctx), coupon_rate, years);
     }
     case YieldCalcType::STREET:
-        return bond.street_pricer(ctx);
+        return street_pricer(view, ctx);
     }
-    throw std::runtime_error(kYieldCalcPrefix +
-                             std::to_string(static_cast<int>(bond.yield_calc_type)) +
+    throw std::runtime_error(kYieldCalcPrefix + std::to_string(static_cast<int>(yield_calc_type)) +
                              kYieldCalcSuffix);
 }
 
 double Bond::price_from_yield(double yield_rate, const EvaluationContext& ctx) const {
-    return yield_pricer(*this, ctx)(yield_rate);
+    return with_view(ctx, [&](View& view) { return pricer_in(view, ctx)(yield_rate); });
 }
 
 namespace {

@@ -21,61 +21,38 @@ DebtInstrument::DebtInstrument(std::string issuer_, std::string currency_,
       dcm(dcm_),
       calendar(std::move(calendar_)),
       settlement_lag(std::move(settlement_lag_)),
-      quote(quote_),
-      quote_type(quote_type_),
-      face_value(face_value_) {}
+      face_value(face_value_),
+      state_({quote_, quote_type_}) {}
 
 double DebtInstrument::market_price(const EvaluationContext&) const {
     throw std::runtime_error(messages::kUnsupportedInstrument);
 }
 
-double DebtInstrument::get_quote() const {
-    const InstrumentCache::Lock guard = cache_.lock();
-    return quote;
-}
+double DebtInstrument::get_quote() const { return state_.quote().first; }
 
-QuoteType DebtInstrument::get_quote_type() const {
-    const InstrumentCache::Lock guard = cache_.lock();
-    return quote_type;
-}
+QuoteType DebtInstrument::get_quote_type() const { return state_.quote().second; }
 
-std::pair<double, QuoteType> DebtInstrument::get_quote_with_type() const {
-    const InstrumentCache::Lock guard = cache_.lock();
-    return {quote, quote_type};
-}
+Quote DebtInstrument::get_quote_with_type() const { return state_.quote(); }
 
-std::optional<std::pair<double, QuoteType>> DebtInstrument::try_get_quote_with_type() const {
-    const InstrumentCache::Lock guard = cache_.try_lock();
-    if (!guard.owns_lock()) {
-        return std::nullopt;
-    }
-    return std::pair{quote, quote_type};
-}
+std::optional<Quote> DebtInstrument::try_get_quote_with_type() const { return state_.try_quote(); }
 
 bool DebtInstrument::try_set_quote(double new_quote, QuoteType new_quote_type) {
-    const InstrumentCache::Lock guard = cache_.try_lock();
-    if (!guard.owns_lock()) {
-        return false;
-    }
-    quote = new_quote;
-    quote_type = new_quote_type;
-    return true;
-}
-
-date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) const {
-    const InstrumentCache::Lock guard = cache_.lock();
-    if (const date::year_month_day* cached = cache_.settlement(ctx.market_date)) {
-        return *cached;
-    }
-    const date::year_month_day settlement =
-        add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc);
-    return cache_.store_settlement(ctx.market_date, settlement);
+    return state_.try_set_quote({new_quote, new_quote_type});
 }
 
 void DebtInstrument::set_quote(double new_quote, QuoteType new_quote_type) {
-    const InstrumentCache::Lock guard = cache_.lock();
-    quote = new_quote;
-    quote_type = new_quote_type;
+    state_.set_quote({new_quote, new_quote_type});
+}
+
+date::year_month_day DebtInstrument::get_settlement_date(const EvaluationContext& ctx) const {
+    return with_view(ctx, [&](View& view) { return settlement_date(view, ctx); });
+}
+
+date::year_month_day DebtInstrument::settlement_date(View& view,
+                                                     const EvaluationContext& ctx) const {
+    return view.settlement([&] {
+        return add_tenor(ctx.market_date, settlement_lag, ctx.calendar_ref(calendar), bdc);
+    });
 }
 
 }  // namespace LinearInstruments

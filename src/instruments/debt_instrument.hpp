@@ -2,9 +2,9 @@
 // The common record of every quoted debt instrument: terms, quote, face value and the
 // settlement date of a valuation, cached for one market date.
 //
-// An instrument may be valued, requoted and read from several threads at once: every operation
-// that reads the quote or the cache holds the cache's lock. The terms never change after
-// construction and are read without it.
+// An instrument may be valued, requoted and read from several threads at once: the quote and
+// what valuations work out belong to its InstrumentState, which takes the instrument's lock
+// once per public call. The terms never change after construction and are read without it.
 
 #include <optional>
 #include <string>
@@ -18,7 +18,7 @@
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor.hpp"
 #include "instruments/cash_flow.hpp"
-#include "instruments/instrument_cache.hpp"
+#include "instruments/instrument_state.hpp"
 #include "instruments/quote_type.hpp"
 
 namespace LinearInstruments {
@@ -50,7 +50,7 @@ public:
     std::pair<double, QuoteType> get_quote_with_type() const;
     // The quote read or written only if the instrument's lock is free at once (else nullopt or
     // false): for a caller that must not wait for a valuation running on another thread.
-    std::optional<std::pair<double, QuoteType>> try_get_quote_with_type() const;
+    std::optional<Quote> try_get_quote_with_type() const;
     bool try_set_quote(double new_quote, QuoteType new_quote_type);
     const Tenor& get_settlement_lag() const { return settlement_lag; }
 
@@ -67,16 +67,23 @@ public:
     Calendar::DayCountMethod dcm;
     std::string calendar;
     Tenor settlement_lag;
-    double quote;  // read and written under the cache's lock, together with quote_type
-    QuoteType quote_type;
     double face_value;
 
 protected:
-    // Locked by every public operation of the derived kinds that reads the quote or the cache.
-    InstrumentCache& cache() const { return cache_; }
+    using View = InstrumentState::View;
+
+    // work(view) under the instrument's lock, with a view of the quote and the caches for the
+    // market date of `ctx`: how each public valuation of a derived kind runs, once per call.
+    template <typename Work>
+    auto with_view(const EvaluationContext& ctx, Work&& work) const {
+        return state_.with_view(ctx.market_date, std::forward<Work>(work));
+    }
+    const InstrumentState& state() const { return state_; }
+    // get_settlement_date within a view.
+    date::year_month_day settlement_date(View& view, const EvaluationContext& ctx) const;
 
 private:
-    mutable InstrumentCache cache_;
+    InstrumentState state_;
 };
 
 }  // namespace LinearInstruments
