@@ -70,6 +70,11 @@ std::vector<double> value_each(const std::vector<const Bond*>& bonds, const Eval
 }
 }  // namespace
 
+std::vector<double> value_bonds(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                                BatchErrors errors, BondValuation valuation) {
+    return value_each(bonds, ctx, errors, valuation);
+}
+
 std::vector<double> yields(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
                            BatchErrors errors) {
     return value_each(bonds, ctx, errors,

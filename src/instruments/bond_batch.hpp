@@ -19,6 +19,12 @@ enum class BatchErrors {
 // "raise" or "nan"; std::invalid_argument for any other text.
 BatchErrors batch_errors_from_name(const std::string& name);
 
+// Any valuation of one bond, over many, with the failure handling above. Null entries are
+// refused with std::invalid_argument before any bond is valued.
+using BondValuation = double (*)(const Bond& bond, const EvaluationContext& ctx);
+std::vector<double> value_bonds(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                                BatchErrors errors, BondValuation valuation);
+
 // Null entries are refused with std::invalid_argument before any bond is valued.
 std::vector<double> yields(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
                            BatchErrors errors);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <utility>
 
 namespace LinearInstruments {
@@ -53,14 +54,17 @@ YieldPricer YieldPricer::short_final_period(double frequency, std::vector<double
     return pricer;
 }
 
-double YieldPricer::operator()(double yield_rate) const {
+// Written once for doubles and for SecondOrder numbers: the price and its derivatives come from
+// the same arithmetic.
+template <typename Number>
+Number YieldPricer::evaluate(const Number& yield_rate) const {
     switch (form_) {
     case Form::CURRENT:
         return accrued_ + coupon_rate_ / yield_rate;
     case Form::SIMPLE:
         return accrued_ + (inverse_years_ + coupon_rate_) / (inverse_years_ + yield_rate);
     case Form::NOTHING_LEFT:
-        return 0.0;
+        return Number{0.0};
     case Form::ONE_PERIOD:
         return one_period_amount_ / (1 + first_fraction_ * yield_rate / frequency_);
     case Form::REGULAR_PERIODS:
@@ -68,7 +72,7 @@ double YieldPricer::operator()(double yield_rate) const {
     case Form::FLOWS:
         return flows_price(yield_rate);
     }
-    return 0.0;  // every form is handled above
+    return Number{0.0};  // every form is handled above
 }
 
 namespace {
@@ -76,42 +80,80 @@ namespace {
 // digits to cancellation (a relative error of about 1e-16 / r): the sum is then taken in a form
 // without cancellation. Above it the two forms agree to about 1e-12 of the sum.
 constexpr double kSmallPeriodRate = 1e-4;
+
+// 1 + v + ... + v^(k-1) for a price: k at v = 1, where the closed form is 0 / 0.
+double geometric_sum(double v, double period_rate, double k) {
+    if (v == 1.0) {
+        return k;
+    }
+    if (std::abs(period_rate) < kSmallPeriodRate) {
+        // 1 - v^k = -expm1(-k log1p(r)) and 1 - v = r / (1 + r), both without cancellation.
+        return -std::expm1(-k * std::log1p(period_rate)) / (period_rate / (1.0 + period_rate));
+    }
+    return (1 - std::pow(v, k)) / (1 - v);
+}
+
+// The same sum with its derivatives, term by term: the closed form's second derivative weighs
+// the rounding of 1 - v by about 1 / r^2, some 1e-10 of a convexity at ordinary yields.
+SecondOrder geometric_sum(const SecondOrder& v, const SecondOrder& /*period_rate*/, double k) {
+    SecondOrder sum{};
+    for (double term = 0; term < k; ++term) {
+        sum = sum * v + 1.0;
+    }
+    return sum;
+}
 }  // namespace
 
-double YieldPricer::regular_price(double yield_rate) const {
+template <typename Number>
+Number YieldPricer::regular_price(const Number& yield_rate) const {
+    using std::pow;
     const double n = frequency_;
     const double c = coupon_rate_;
     const double w = first_fraction_;
     const double count = rows_;
-    const double v = 1.0 / (yield_rate / n + 1.0);  // one period's discount factor
+    const Number v = 1.0 / (yield_rate / n + 1.0);  // one period's discount factor
     const double g = c / n;                         // one period's coupon
-    // (1 + v + ... + v^(N-3)): N - 2 at v = 1, where the closed form is 0 / 0.
-    double geometric_sum = count - 2;
-    const double period_rate = yield_rate / n;
-    if (v != 1.0) {
-        if (std::abs(period_rate) < kSmallPeriodRate) {
-            // 1 - v^k = -expm1(-k log1p(r)) and 1 - v = r / (1 + r), both without cancellation.
-            geometric_sum = -std::expm1(-(count - 2) * std::log1p(period_rate)) /
-                            (period_rate / (1.0 + period_rate));
-        } else {
-            geometric_sum = (1 - std::pow(v, count - 2)) / (1 - v);
-        }
-    }
+    // (1 + v + ... + v^(N-3))
+    const Number geometric = geometric_sum(v, yield_rate / n, count - 2);
     // Closed form of v^w (g (1 + v + ... + v^(N-1)) + v^(N-1)).
-    return std::pow(v, w) * (g + g * v + geometric_sum * g * v * v + std::pow(v, count - 1));
+    return pow(v, w) * (g + g * v + geometric * g * v * v + pow(v, count - 1));
 }
 
-double YieldPricer::flows_price(double yield_rate) const {
-    const double v = 1.0 / (yield_rate / frequency_ + 1.0);
+template <typename Number>
+Number YieldPricer::flows_price(const Number& yield_rate) const {
+    using std::pow;
+    const Number v = 1.0 / (yield_rate / frequency_ + 1.0);
     // Rows 0 to N-2 are whole periods apart: a_0 + v (a_1 + v (a_2 + ...)), then the last row
     // after its own fraction of a period.
     const std::size_t last = amounts_.size() - 1;
-    double sum = 0.0;
+    Number sum = 0.0 * v;
     for (std::size_t i = last; i-- > 0;) {
         sum = sum * v + amounts_[i];
     }
-    sum += amounts_[last] * std::pow(v, static_cast<double>(last - 1) + last_fraction_);
-    return std::pow(v, first_fraction_) * sum;
+    sum = sum + amounts_[last] * pow(v, static_cast<double>(last - 1) + last_fraction_);
+    return pow(v, first_fraction_) * sum;
+}
+
+double YieldPricer::operator()(double yield_rate) const { return evaluate(yield_rate); }
+
+SecondOrder YieldPricer::with_derivatives(double yield_rate) const {
+    return evaluate(SecondOrder::variable(yield_rate));
+}
+
+std::optional<double> YieldPricer::macaulay_factor(double yield_rate) const {
+    switch (form_) {
+    case Form::CURRENT:
+    case Form::SIMPLE:
+        return std::nullopt;
+    case Form::ONE_PERIOD:
+        // Simple interest over the fraction of a period left.
+        return 1 + first_fraction_ * yield_rate / frequency_;
+    case Form::NOTHING_LEFT:
+    case Form::REGULAR_PERIODS:
+    case Form::FLOWS:
+        break;
+    }
+    return 1 + yield_rate / frequency_;
 }
 
 }  // namespace LinearInstruments

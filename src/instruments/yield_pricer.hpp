@@ -4,7 +4,10 @@
 // maturity, the remaining coupons and their discounting periods) is worked out once, when the
 // pricer is made, so that a yield solve evaluating it millions of times only does arithmetic.
 
+#include <optional>
 #include <vector>
+
+#include "instruments/second_order.hpp"
 
 namespace LinearInstruments {
 
@@ -29,12 +32,23 @@ public:
                                           double first_fraction, double last_fraction);
 
     double operator()(double yield_rate) const;
+    // The price with its first and second derivatives in the yield, from the same formula.
+    SecondOrder with_derivatives(double yield_rate) const;
+    // One plus the interest of the compounding step at this yield: what turns the modified
+    // duration (-P'/P) into the present-value weighted mean time to the flows, in years. A
+    // period's interest for the periodic forms, the fraction of a period's at simple interest
+    // in the last one; none for the current and simple yields, which discount nothing.
+    std::optional<double> macaulay_factor(double yield_rate) const;
 
 private:
     enum class Form { CURRENT, SIMPLE, NOTHING_LEFT, ONE_PERIOD, REGULAR_PERIODS, FLOWS };
 
-    double regular_price(double yield_rate) const;
-    double flows_price(double yield_rate) const;
+    template <typename Number>
+    Number evaluate(const Number& yield_rate) const;
+    template <typename Number>
+    Number regular_price(const Number& yield_rate) const;
+    template <typename Number>
+    Number flows_price(const Number& yield_rate) const;
 
     Form form_ = Form::NOTHING_LEFT;
     double accrued_ = 0.0;

@@ -18,6 +18,7 @@
 #include "instruments/bond_batch.hpp"
 #include "instruments/debt_instrument.hpp"
 #include "module/array_adapters.hpp"
+#include "module/bind_analytics.hpp"
 #include "module/bindings.hpp"
 #include "module/bond_sequence.hpp"
 #include "module/curve_owner.hpp"
@@ -390,6 +391,7 @@ void bind_bond(py::module_& m) {
          {"dated_date", "coupon_rate", "pay_freq", "end_of_month", "first_coupon_date"}) {
         def_accessor_property(bond, name, ("_get_" + std::string(name)).c_str());
     }
+    bind_bond_analytics(bond);
     def_pickle(bond, bond_call);
 }
 
@@ -432,6 +434,7 @@ void register_rates(py::module_& parent) {
     bind_bill(m);
     bind_bond(m);
     bind_bond_batches(m);
+    bind_analytics_functions(m);
 }
 
 }  // namespace tarnbeck

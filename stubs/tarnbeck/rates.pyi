@@ -315,6 +315,22 @@ class Bond(DebtInstrument):
     def end_of_month(self) -> bool: ...
     @property
     def first_coupon_date(self) -> datetime.date | None: ...
+    def modified_duration(self, context: EvaluationContext, /) -> float:
+        """Modified duration at the bond's own yield and measure: -(dP/dy)/P of the dirty
+        price, in years. RuntimeError for a current yield."""
+    def macaulay_duration(self, context: EvaluationContext, /) -> float:
+        """Macaulay duration (STREET measure only): the present-value weighted mean time to
+        the flows in years, the modified duration times (1 + y/n) (times 1 + w y/n at simple
+        interest in the last period)."""
+    def convexity(self, context: EvaluationContext, /) -> float:
+        """Convexity at the bond's own yield and measure: (d2P/dy2)/P of the dirty price, in
+        years squared. RuntimeError for a current yield."""
+    def dv01(self, context: EvaluationContext, /) -> float:
+        """DV01: -(dP/dy) x 1e-4 of the dirty price per unit of face value, the price gain for
+        a 1 bp fall in the bond's yield (positive for a long position)."""
+    def yield_value_bp(self, context: EvaluationContext, /) -> float:
+        """Yield value of a basis point: the yield change (a decimal) for a price change of
+        1e-4 per unit of face value, 1e-4 / -(dP/dy)."""
 
 def yields(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
@@ -332,3 +348,28 @@ def clean_prices(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
     """Clean prices (per unit of face value) of many bonds, as `yields`."""
+
+def modified_durations(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Modified durations of many bonds, as `yields`."""
+
+def macaulay_durations(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Macaulay durations of many bonds, as `yields`."""
+
+def convexities(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Convexities of many bonds, as `yields`."""
+
+def dv01s(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """DV01s of many bonds, as `yields`."""
+
+def yield_values_bp(
+    bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Yield values of a basis point of many bonds, as `yields`."""

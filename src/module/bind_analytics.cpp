@@ -1,0 +1,89 @@
+#include "module/bind_analytics.hpp"
+
+#include <string>
+#include <vector>
+
+#include "instruments/bond_batch.hpp"
+#include "instruments/bond_risk.hpp"
+#include "module/array_adapters.hpp"
+#include "module/bond_sequence.hpp"
+#include "module/gil_release.hpp"
+
+namespace py = pybind11;
+using LinearInstruments::Bond;
+
+namespace tarnbeck {
+
+namespace {
+
+using BondMeasure = double (*)(const Bond&, const EvaluationContext&);
+
+// A measure of one bond as a method; it may solve a yield, so it runs without the GIL.
+auto bond_method(BondMeasure measure) {
+    return [measure](const Bond& bond, const EvaluationContext& ctx) {
+        return on_context_copy_without_gil(
+            ctx, [&](const EvaluationContext& copy) { return measure(bond, copy); });
+    };
+}
+
+using BondBatch = std::vector<double> (*)(const std::vector<const Bond*>&, const EvaluationContext&,
+                                          LinearInstruments::BatchErrors);
+
+auto bond_batch(BondBatch batch) {
+    return [batch](const BondSequence& bonds, const EvaluationContext& ctx,
+                   const std::string& errors) {
+        const LinearInstruments::BatchErrors on_error =
+            LinearInstruments::batch_errors_from_name(errors);
+        return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
+            return batch(bonds.bonds, copy, on_error);
+        }));
+    };
+}
+
+void def_bond_batch(py::module_& m, const char* name, BondBatch batch, const char* doc) {
+    m.def(name, bond_batch(batch), doc, py::arg("bonds"), py::arg("context"), py::pos_only(),
+          py::kw_only(), py::arg("errors") = "raise");
+}
+
+constexpr const char* kModifiedDurationDoc =
+    "Modified duration at the bond's own yield and measure: -(dP/dy)/P of the dirty price, in "
+    "years. RuntimeError for a current yield.";
+constexpr const char* kMacaulayDurationDoc =
+    "Macaulay duration (STREET measure only): the present-value weighted mean time to the flows "
+    "in years, the modified duration times (1 + y/n) (times 1 + w y/n at simple interest in the "
+    "last period).";
+constexpr const char* kConvexityDoc =
+    "Convexity at the bond's own yield and measure: (d2P/dy2)/P of the dirty price, in years "
+    "squared. RuntimeError for a current yield.";
+constexpr const char* kDv01Doc =
+    "DV01: -(dP/dy) x 1e-4 of the dirty price per unit of face value, the price gain for a 1 bp "
+    "fall in the bond's yield (positive for a long position).";
+constexpr const char* kYieldValueBpDoc =
+    "Yield value of a basis point: the yield change (a decimal) for a price change of 1e-4 per "
+    "unit of face value, 1e-4 / -(dP/dy).";
+
+}  // namespace
+
+void bind_bond_analytics(py::class_<Bond, LinearInstruments::DebtInstrument>& bond) {
+    bond.def("modified_duration", bond_method(&LinearInstruments::modified_duration),
+             kModifiedDurationDoc)
+        .def("macaulay_duration", bond_method(&LinearInstruments::macaulay_duration),
+             kMacaulayDurationDoc)
+        .def("convexity", bond_method(&LinearInstruments::convexity), kConvexityDoc)
+        .def("dv01", bond_method(&LinearInstruments::dv01), kDv01Doc)
+        .def("yield_value_bp", bond_method(&LinearInstruments::yield_value_bp), kYieldValueBpDoc);
+}
+
+void bind_analytics_functions(py::module_& m) {
+    def_bond_batch(m, "modified_durations", &LinearInstruments::modified_durations,
+                   "Modified durations of many bonds, as `yields`.");
+    def_bond_batch(m, "macaulay_durations", &LinearInstruments::macaulay_durations,
+                   "Macaulay durations of many bonds, as `yields`.");
+    def_bond_batch(m, "convexities", &LinearInstruments::convexities,
+                   "Convexities of many bonds, as `yields`.");
+    def_bond_batch(m, "dv01s", &LinearInstruments::dv01s, "DV01s of many bonds, as `yields`.");
+    def_bond_batch(m, "yield_values_bp", &LinearInstruments::yield_values_bp,
+                   "Yield values of a basis point of many bonds, as `yields`.");
+}
+
+}  // namespace tarnbeck

@@ -1,0 +1,17 @@
+#pragma once
+// The risk and relative-value analytics of the rates submodule: methods added to the classes
+// bind_rates registers, and functions over many bonds. Registered from there, after the
+// classes they extend.
+
+#include <pybind11/pybind11.h>
+
+#include "instruments/bond.hpp"
+#include "instruments/debt_instrument.hpp"
+
+namespace tarnbeck {
+
+void bind_bond_analytics(
+    pybind11::class_<LinearInstruments::Bond, LinearInstruments::DebtInstrument>& bond);
+void bind_analytics_functions(pybind11::module_& m);
+
+}  // namespace tarnbeck
