@@ -15,9 +15,12 @@ YieldRisk yield_risk(const Bond& bond, const EvaluationContext& ctx) {
     const double yield_rate = bond.yield(ctx);
     const YieldPricer pricer = yield_pricer(bond, ctx);
     const SecondOrder price = pricer.with_derivatives(yield_rate);
-    return {yield_rate,     price.value,
-            price.first,    price.second,
-            pricer.macaulay_factor(yield_rate), bond.yield_calc_type};
+    return {yield_rate,
+            price.value,
+            price.first,
+            price.second,
+            pricer.macaulay_factor(yield_rate),
+            bond.yield_calc_type};
 }
 
 namespace {
@@ -95,8 +98,8 @@ std::vector<double> macaulay_durations(const std::vector<const Bond*>& bonds,
     return value_bonds(bonds, ctx, errors, &macaulay_duration);
 }
 
-std::vector<double> convexities(const std::vector<const Bond*>& bonds,
-                                const EvaluationContext& ctx, BatchErrors errors) {
+std::vector<double> convexities(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                                BatchErrors errors) {
     return value_bonds(bonds, ctx, errors, &convexity);
 }
 

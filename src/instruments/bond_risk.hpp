@@ -27,10 +27,10 @@
 namespace LinearInstruments {
 
 struct YieldRisk {
-    double yield = 0.0;      // the quote's yield, by the bond's measure
-    double price = 0.0;      // dirty price at that yield, per unit of face value
-    double slope = 0.0;      // dP/dy
-    double curvature = 0.0;  // d2P/dy2
+    double yield = 0.0;                     // the quote's yield, by the bond's measure
+    double price = 0.0;                     // dirty price at that yield, per unit of face value
+    double slope = 0.0;                     // dP/dy
+    double curvature = 0.0;                 // d2P/dy2
     std::optional<double> macaulay_factor;  // see YieldPricer::macaulay_factor
     YieldCalcType measure = YieldCalcType::STREET;
 };
@@ -50,8 +50,8 @@ std::vector<double> modified_durations(const std::vector<const Bond*>& bonds,
                                        const EvaluationContext& ctx, BatchErrors errors);
 std::vector<double> macaulay_durations(const std::vector<const Bond*>& bonds,
                                        const EvaluationContext& ctx, BatchErrors errors);
-std::vector<double> convexities(const std::vector<const Bond*>& bonds,
-                                const EvaluationContext& ctx, BatchErrors errors);
+std::vector<double> convexities(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
+                                BatchErrors errors);
 std::vector<double> dv01s(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
                           BatchErrors errors);
 std::vector<double> yield_values_bp(const std::vector<const Bond*>& bonds,
