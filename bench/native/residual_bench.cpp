@@ -17,14 +17,16 @@
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
-#include "curves/nss_calibration.hpp"
+#include "curves/calibration_data.hpp"
+#include "curves/nss_local_fit.hpp"
+#include "curves/nss_parameters.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-YieldCurves::NSSCalibrationFunctor make_functor(DiscountingType discounting, bool shared_dates,
-                                                std::size_t& flow_count) {
+YieldCurves::CalibrationData make_problem(DiscountingType discounting, bool shared_dates,
+                                          std::size_t& flow_count) {
     constexpr int kBonds = 40;
     std::vector<std::vector<CashFlow>> flows(kBonds);
     std::vector<double> prices(kBonds, 1.0);
@@ -39,12 +41,13 @@ YieldCurves::NSSCalibrationFunctor make_functor(DiscountingType discounting, boo
         }
         flow_count += flows[i].size();
     }
-    return YieldCurves::NSSCalibrationFunctor(prices, flows, face_values, discounting);
+    return YieldCurves::CalibrationData(prices, flows, face_values, discounting);
 }
 
 void measure(const char* label, DiscountingType discounting, bool shared_dates) {
     std::size_t flow_count = 0;
-    const auto functor = make_functor(discounting, shared_dates, flow_count);
+    const YieldCurves::CalibrationData data = make_problem(discounting, shared_dates, flow_count);
+    const YieldCurves::NSSCalibrationFunctor functor(data);
     Eigen::VectorXd x(YieldCurves::kNssParameterCount);
     x << 0.045, -0.008, -0.012, 0.015, 1.6, 9.0;
     Eigen::VectorXd residuals(functor.values());
@@ -62,7 +65,7 @@ void measure(const char* label, DiscountingType discounting, bool shared_dates) 
         best = std::min(best, elapsed.count() / kRepeats);
     }
     std::printf("%-11s %-9s %5zu flows %5zu dates %8.2f us per evaluation %6.2f ns per flow%s\n",
-                label, shared_dates ? "shared" : "distinct", flow_count, functor.times.size(),
+                label, shared_dates ? "shared" : "distinct", flow_count, data.times.size(),
                 best / 1000.0, best / static_cast<double>(flow_count), sink == 42.0 ? " " : "");
 }
 
@@ -72,8 +75,8 @@ void measure(const char* label, DiscountingType discounting, bool shared_dates) 
 // steps bit for bit.
 void measure_jacobian(const char* label, DiscountingType discounting, bool shared_dates) {
     std::size_t flow_count = 0;
-    YieldCurves::NSSCalibrationFunctor functor =
-        make_functor(discounting, shared_dates, flow_count);
+    const YieldCurves::CalibrationData data = make_problem(discounting, shared_dates, flow_count);
+    YieldCurves::NSSCalibrationFunctor functor(data);
     Eigen::NumericalDiff<YieldCurves::NSSCalibrationFunctor, Eigen::Forward> plain(functor, 0.0);
     Eigen::VectorXd x(YieldCurves::kNssParameterCount);
     x << 0.045, -0.008, -0.012, 0.015, 1.6, 9.0;

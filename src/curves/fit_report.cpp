@@ -26,7 +26,12 @@ FitReport make_fit_report(const CalibrationData& data,
     report.evaluations = outcome.evaluations;
     report.model = model;
     report.market_prices = data.prices;
-    report.model_prices = data.model_prices(model);
+    std::vector<double> discount_factors(data.times.size());
+    for (std::size_t j = 0; j < data.times.size(); ++j) {
+        discount_factors[j] = model.df(data.times[j], data.discounting);
+    }
+    report.model_prices.resize(data.instrument_count());
+    data.model_prices(discount_factors, report.model_prices);
     double squares = 0.0;
     for (std::size_t i = 0; i < data.prices.size(); ++i) {
         const double error = report.model_prices[i] - report.market_prices[i];

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/calibration_config.hpp"
-#include "curves/nss_calibration.hpp"
+#include "curves/calibration_data.hpp"
+#include "curves/fit_outcome.hpp"
 #include "curves/nss_model.hpp"
 
 namespace YieldCurves {

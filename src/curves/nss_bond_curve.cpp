@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
-#include "instruments/messages.hpp"
+#include "curves/nss_calibration.hpp"
 
 namespace YieldCurves {
 
@@ -28,62 +27,14 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
 namespace {
 constexpr const char* kPastDate = "Cannot compute spot rate for a date in the past";
 constexpr const char* kPastForward = "Cannot compute forward rate for a date in the past";
-constexpr const char* kMaturedPrefix = "Cannot calibrate to instrument ";
-constexpr const char* kMaturedMiddle = ": it matured on ";
 constexpr const char* kCalibrationFailed = "Calibration failed!";
-constexpr const char* kZeroFaceValuePrefix = "Cannot calibrate to instrument ";
-constexpr const char* kZeroFaceValueSuffix = ": its face value is zero";
 constexpr const char* kTooManyQuotesPrefix = "Cannot set ";
 constexpr const char* kTooManyQuotesMiddle = " quotes on a curve of ";
 constexpr const char* kTooManyQuotesSuffix = " instruments";
 constexpr const char* kEmptyEntryPrefix = "Cannot set quote ";
 constexpr const char* kEmptyEntrySuffix = ": the curve has no instrument at that position";
 
-// An instrument with no flow left at or after its valuation start has matured: its model
-// price would be that of past flows, which no curve on this date can fit.
-void refuse_if_matured(const std::vector<CashFlow>& flows, std::size_t position,
-                       const LinearInstruments::DebtInstrument& instrument) {
-    for (const CashFlow& flow : flows) {
-        if (flow.time >= 0.0) {
-            return;
-        }
-    }
-    std::ostringstream maturity;
-    maturity << instrument.get_maturity_date();  // ISO 8601, YYYY-MM-DD
-    throw std::runtime_error(kMaturedPrefix + std::to_string(position) + kMaturedMiddle +
-                             maturity.str());
-}
-
 }  // namespace
-
-CalibrationData NSSBondCurve::gather(
-    const EvaluationContext& ctx,
-    const std::vector<LinearInstruments::DebtInstrument*>& from) const {
-    EvaluationContext curve_ctx = ctx;
-    curve_ctx.market_date = curve_date;
-
-    std::vector<double> prices;
-    std::vector<std::vector<CashFlow>> flows;
-    std::vector<double> face_values;
-    prices.reserve(from.size());
-    flows.reserve(from.size());
-    face_values.reserve(from.size());
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        const LinearInstruments::DebtInstrument* instrument = from[i];
-        if (instrument == nullptr) {
-            throw std::runtime_error(LinearInstruments::messages::kUnsupportedInstrument);
-        }
-        prices.push_back(instrument->market_price(curve_ctx));
-        flows.push_back(instrument->flows(curve_ctx));
-        refuse_if_matured(flows.back(), i, *instrument);
-        if (instrument->face_value == 0.0) {
-            throw std::runtime_error(kZeroFaceValuePrefix + std::to_string(i) +
-                                     kZeroFaceValueSuffix);
-        }
-        face_values.push_back(instrument->face_value);
-    }
-    return CalibrationData(std::move(prices), flows, face_values, discounting_type);
-}
 
 CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered) {
     for (;;) {
@@ -101,7 +52,8 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
         }
         // A failure here (a quote its instrument cannot price, a missing calendar, an
         // unsupported instrument) leaves the curve as it was.
-        CalibrationData data = gather(ctx, instruments);
+        CalibrationData data =
+            gather_calibration_data(ctx, curve_date, instruments, discounting_type);
         CurveState end = start;
         if (!start.calibrated) {
             // The search reads only its own copies: the data, the seed and the settings.

@@ -19,9 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "curves/calibration_data.hpp"
 #include "curves/discounting.hpp"
+#include "curves/fit_outcome.hpp"
 #include "curves/fit_report.hpp"
-#include "curves/nss_calibration.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/yield_curve.hpp"
 #include "dates/day_count.hpp"
@@ -98,8 +99,6 @@ private:
     // The model in force after a fit was tried for the current quotes, and how that went.
     // `gathered`, when given, receives the prices and flows of those quotes.
     CurveState ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered);
-    CalibrationData gather(const EvaluationContext& ctx,
-                           const std::vector<LinearInstruments::DebtInstrument*>& from) const;
     // restore_state's work, the lock held.
     void replace_state(const CurveState& state);
     // Years from the curve date under the curve's day count.

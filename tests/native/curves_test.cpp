@@ -10,9 +10,12 @@
 #include <date/date.h>
 #include <gtest/gtest.h>
 
+#include "curves/calibration_data.hpp"
 #include "curves/discounting.hpp"
-#include "curves/nss_calibration.hpp"
+#include "curves/fit_outcome.hpp"
+#include "curves/nss_local_fit.hpp"
 #include "curves/nss_model.hpp"
+#include "curves/nss_parameters.hpp"
 #include "instruments/debt_instrument.hpp"
 #include "test_support.hpp"
 
@@ -27,6 +30,19 @@ const date::year_month_day kPaid = test_support::ymd(2030, 1, 15);
 CashFlow flow(double time, double amount) { return CashFlow{kPaid, time, amount}; }
 
 NielsonSiegelSvenssonModel humped() { return {0.03, -0.01, 0.02, 0.01, 1.5, 8.0}; }
+
+// Gathered data with the local fit's residuals over it: the functor refers to the data, so the
+// two live and die together.
+struct LocalProblem {
+    LocalProblem(std::vector<double> prices, const std::vector<std::vector<CashFlow>>& rows,
+                 const std::vector<double>& faces, DiscountingType type)
+        : data(std::move(prices), rows, faces, type), functor(data) {}
+    LocalProblem(const LocalProblem&) = delete;
+    LocalProblem& operator=(const LocalProblem&) = delete;
+
+    YieldCurves::CalibrationData data;
+    NSSCalibrationFunctor functor;
+};
 
 Eigen::VectorXd evaluate(const NSSCalibrationFunctor& functor, const Eigen::VectorXd& x) {
     Eigen::VectorXd residuals(functor.values());
@@ -61,8 +77,9 @@ TEST(NssParameters, ConvertInModelOrder) {
 }
 
 TEST(NssResiduals, DimensionsAreSixParametersAndOneResidualPerInstrument) {
-    const NSSCalibrationFunctor functor({0.99, 0.98, 0.97}, {{}, {}, {}}, {1.0, 1.0, 1.0},
-                                        DiscountingType::CONTINUOUS);
+    LocalProblem problem({0.99, 0.98, 0.97}, {{}, {}, {}}, {1.0, 1.0, 1.0},
+                         DiscountingType::CONTINUOUS);
+    NSSCalibrationFunctor& functor = problem.functor;
     EXPECT_EQ(functor.inputs(), 6);
     EXPECT_EQ(functor.values(), 3);
 }
@@ -72,12 +89,14 @@ TEST(NssResiduals, FlatCurveByHand) {
     const NielsonSiegelSvenssonModel flat{0.05, 0.0, 0.0, 0.0, 1.0, 1.0};
     const std::vector<std::vector<CashFlow>> rows{{flow(0.5, 2.5), flow(1.0, 102.5)}};
 
-    const NSSCalibrationFunctor continuous({0.99}, rows, {100.0}, DiscountingType::CONTINUOUS);
+    LocalProblem continuous_problem({0.99}, rows, {100.0}, DiscountingType::CONTINUOUS);
+    NSSCalibrationFunctor& continuous = continuous_problem.functor;
     const double continuous_price = 0.025 * std::exp(-0.025) + 1.025 * std::exp(-0.05);
     EXPECT_NEAR(evaluate(continuous, YieldCurves::to_parameters(flat))[0],
                 std::pow(0.99 - continuous_price, 2.0), 1e-15);
 
-    const NSSCalibrationFunctor annual({0.99}, rows, {100.0}, DiscountingType::SIMPLE);
+    LocalProblem annual_problem({0.99}, rows, {100.0}, DiscountingType::SIMPLE);
+    NSSCalibrationFunctor& annual = annual_problem.functor;
     const double annual_price = 0.025 / std::sqrt(1.05) + 1.025 / 1.05;
     EXPECT_NEAR(evaluate(annual, YieldCurves::to_parameters(flat))[0],
                 std::pow(0.99 - annual_price, 2.0), 1e-15);
@@ -102,7 +121,8 @@ TEST_P(NssResidualTable, SquaredErrorOfUnitPrice) {
          flow(10.0, 1.05 * face)},
     };
     const std::vector<double> prices{0.994, 1.01, 1.12};
-    const NSSCalibrationFunctor functor(prices, rows, {face, face, face}, row.type);
+    LocalProblem problem(prices, rows, {face, face, face}, row.type);
+    NSSCalibrationFunctor& functor = problem.functor;
 
     const NielsonSiegelSvenssonModel model = humped();
     const Eigen::VectorXd residuals = evaluate(functor, YieldCurves::to_parameters(model));
@@ -126,8 +146,8 @@ TEST(NssResiduals, EachInstrumentIsDividedByItsOwnFaceValue) {
     // The same unit flows at faces 1, 100 and 1e6 give one and the same residual.
     const std::vector<std::vector<CashFlow>> rows{
         {flow(3.0, 1.04)}, {flow(3.0, 104.0)}, {flow(3.0, 1.04e6)}};
-    const NSSCalibrationFunctor functor({0.95, 0.95, 0.95}, rows, {1.0, 100.0, 1e6},
-                                        DiscountingType::CONTINUOUS);
+    LocalProblem problem({0.95, 0.95, 0.95}, rows, {1.0, 100.0, 1e6}, DiscountingType::CONTINUOUS);
+    NSSCalibrationFunctor& functor = problem.functor;
     const Eigen::VectorXd residuals = evaluate(functor, YieldCurves::to_parameters(humped()));
     EXPECT_DOUBLE_EQ(residuals[1], residuals[0]);
     EXPECT_DOUBLE_EQ(residuals[2], residuals[0]);
@@ -138,8 +158,9 @@ TEST(NssResiduals, OverAndUnderPricingWeighTheSame) {
     const NielsonSiegelSvenssonModel model = humped();
     const std::vector<CashFlow> bond{flow(1.0, 0.04), flow(2.0, 1.04)};
     const double fair = unit_model_price(model, bond, 1.0, DiscountingType::CONTINUOUS);
-    const NSSCalibrationFunctor functor({fair + 0.01, fair - 0.01, fair}, {bond, bond, bond},
-                                        {1.0, 1.0, 1.0}, DiscountingType::CONTINUOUS);
+    LocalProblem problem({fair + 0.01, fair - 0.01, fair}, {bond, bond, bond}, {1.0, 1.0, 1.0},
+                         DiscountingType::CONTINUOUS);
+    NSSCalibrationFunctor& functor = problem.functor;
     const Eigen::VectorXd residuals = evaluate(functor, YieldCurves::to_parameters(model));
     // Squared errors, not signed ones: both mispricings give +1e-4, the fair price nothing.
     EXPECT_NEAR(residuals[0], 1e-4, 1e-15);
@@ -158,8 +179,9 @@ TEST(NssResiduals, SharedPaymentTimesGiveEachFlowItsExactDiscountFactor) {
     };
     const std::vector<double> prices{1.01, 0.99, 0.97, 1.02};
     for (const DiscountingType type : {DiscountingType::CONTINUOUS, DiscountingType::SIMPLE}) {
-        const NSSCalibrationFunctor functor(prices, rows, {100.0, 100.0, 100.0, 100.0}, type);
-        EXPECT_EQ(functor.times.size(), 4U);
+        LocalProblem problem(prices, rows, {100.0, 100.0, 100.0, 100.0}, type);
+        NSSCalibrationFunctor& functor = problem.functor;
+        EXPECT_EQ(problem.data.times.size(), 4U);
         const NielsonSiegelSvenssonModel model = humped();
         const Eigen::VectorXd residuals = evaluate(functor, YieldCurves::to_parameters(model));
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -170,8 +192,8 @@ TEST(NssResiduals, SharedPaymentTimesGiveEachFlowItsExactDiscountFactor) {
 }
 
 TEST(NssResiduals, InstrumentWithoutFlowsHasModelPriceZero) {
-    const NSSCalibrationFunctor functor({0.97, -0.5}, {{}, {}}, {1.0, 1.0},
-                                        DiscountingType::SIMPLE);
+    LocalProblem problem({0.97, -0.5}, {{}, {}}, {1.0, 1.0}, DiscountingType::SIMPLE);
+    NSSCalibrationFunctor& functor = problem.functor;
     const Eigen::VectorXd residuals = evaluate(functor, YieldCurves::to_parameters(humped()));
     EXPECT_DOUBLE_EQ(residuals[0], 0.97 * 0.97);
     EXPECT_DOUBLE_EQ(residuals[1], 0.25);
@@ -180,7 +202,8 @@ TEST(NssResiduals, InstrumentWithoutFlowsHasModelPriceZero) {
 TEST(NssResiduals, KeepsItsOwnCopyOfTheFlows) {
     std::vector<std::vector<CashFlow>> rows{{flow(2.0, 1.0)}};
     std::vector<double> faces{1.0};
-    const NSSCalibrationFunctor functor({0.9}, rows, faces, DiscountingType::CONTINUOUS);
+    LocalProblem problem({0.9}, rows, faces, DiscountingType::CONTINUOUS);
+    NSSCalibrationFunctor& functor = problem.functor;
     const Eigen::VectorXd x = YieldCurves::to_parameters(humped());
     const double before = evaluate(functor, x)[0];
     rows[0][0].amount = 50.0;
@@ -190,8 +213,8 @@ TEST(NssResiduals, KeepsItsOwnCopyOfTheFlows) {
 }
 
 TEST(NssResiduals, UnsupportedDiscountingIsRefusedOnEvaluation) {
-    const NSSCalibrationFunctor functor({0.99}, {{flow(1.0, 1.0)}}, {1.0},
-                                        static_cast<DiscountingType>(2));
+    LocalProblem problem({0.99}, {{flow(1.0, 1.0)}}, {1.0}, static_cast<DiscountingType>(2));
+    NSSCalibrationFunctor& functor = problem.functor;
     Eigen::VectorXd residuals(1);
     expect_throw_message<std::runtime_error>(
         [&] { functor(YieldCurves::to_parameters(humped()), residuals); },
@@ -200,8 +223,8 @@ TEST(NssResiduals, UnsupportedDiscountingIsRefusedOnEvaluation) {
 
 TEST(NssResiduals, ShortRateLimitAtTimeZero) {
     // A flow at t = 0 is not discounted at all, whatever the parameters.
-    const NSSCalibrationFunctor functor({0.5}, {{flow(0.0, 0.75)}}, {1.0},
-                                        DiscountingType::CONTINUOUS);
+    LocalProblem problem({0.5}, {{flow(0.0, 0.75)}}, {1.0}, DiscountingType::CONTINUOUS);
+    NSSCalibrationFunctor& functor = problem.functor;
     EXPECT_DOUBLE_EQ(evaluate(functor, YieldCurves::to_parameters(humped()))[0], 0.0625);
 }
 
@@ -236,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(AllStatuses, ConvergenceStatus,
                          });
 
 // Zero-coupon instruments priced exactly on a known curve.
-NSSCalibrationFunctor zero_coupon_problem(std::size_t count) {
+LocalProblem zero_coupon_problem(std::size_t count) {
     const NielsonSiegelSvenssonModel truth{0.035, -0.015, 0.02, 0.01, 1.2, 7.0};
     const double maturities[] = {0.25, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0, 20.0, 30.0};
     std::vector<double> prices;
@@ -248,14 +271,15 @@ NSSCalibrationFunctor zero_coupon_problem(std::size_t count) {
         rows.push_back({flow(t, 100.0)});
         faces.push_back(100.0);
     }
-    return NSSCalibrationFunctor(prices, rows, faces, DiscountingType::CONTINUOUS);
+    return LocalProblem(prices, rows, faces, DiscountingType::CONTINUOUS);
 }
 
 const NielsonSiegelSvenssonModel kSeed{0.03, -0.01, 0.01, 0.01, 1.0, 5.0};
 
 TEST(NssMinimize, ConvergedStatusOnNanResidualsIsNoFit) {
     // The gradient test passes on NaN residuals, so the status alone would call this a fit.
-    const NSSCalibrationFunctor functor = zero_coupon_problem(10);
+    LocalProblem problem = zero_coupon_problem(10);
+    NSSCalibrationFunctor& functor = problem.functor;
     Eigen::VectorXd x = YieldCurves::to_parameters(kSeed);
     x[0] = std::nan("");
     const int status = YieldCurves::minimize(functor, x, 10000);
@@ -268,7 +292,8 @@ TEST(NssMinimize, ConvergedStatusOnNanResidualsIsNoFit) {
 }
 
 TEST(NssMinimize, ConvergesOnAConsistentProblem) {
-    const NSSCalibrationFunctor functor = zero_coupon_problem(10);
+    LocalProblem problem = zero_coupon_problem(10);
+    NSSCalibrationFunctor& functor = problem.functor;
     Eigen::VectorXd x = YieldCurves::to_parameters(kSeed);
     const int status = YieldCurves::minimize(functor, x, 10000);
     EXPECT_TRUE(YieldCurves::is_converged(status)) << "status " << status;
@@ -287,7 +312,8 @@ struct ImproperCase {
 class NssMinimizeImproper : public ::testing::TestWithParam<ImproperCase> {};
 
 TEST_P(NssMinimizeImproper, TakesNoStep) {
-    const NSSCalibrationFunctor functor = zero_coupon_problem(GetParam().instruments);
+    LocalProblem problem = zero_coupon_problem(GetParam().instruments);
+    NSSCalibrationFunctor& functor = problem.functor;
     Eigen::VectorXd x = YieldCurves::to_parameters(kSeed);
     EXPECT_EQ(YieldCurves::minimize(functor, x, GetParam().max_evaluations), 0);
     EXPECT_EQ(x, YieldCurves::to_parameters(kSeed));
@@ -303,13 +329,15 @@ INSTANTIATE_TEST_SUITE_P(FewerResidualsThanParametersOrNoBudget, NssMinimizeImpr
                          });
 
 TEST(NssMinimize, SixInstrumentsAreAProperProblem) {
-    const NSSCalibrationFunctor functor = zero_coupon_problem(6);
+    LocalProblem problem = zero_coupon_problem(6);
+    NSSCalibrationFunctor& functor = problem.functor;
     Eigen::VectorXd x = YieldCurves::to_parameters(kSeed);
     EXPECT_NE(YieldCurves::minimize(functor, x, 10000), 0);
 }
 
 TEST(NssMinimize, ExhaustedBudgetLeavesTheLastIterate) {
-    const NSSCalibrationFunctor functor = zero_coupon_problem(10);
+    LocalProblem problem = zero_coupon_problem(10);
+    NSSCalibrationFunctor& functor = problem.functor;
     const NielsonSiegelSvenssonModel neutral{};
     Eigen::VectorXd x = YieldCurves::to_parameters(neutral);
     const Eigen::VectorXd seed = x;

@@ -11,9 +11,13 @@
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
+#include "curves/calibration_data.hpp"
 #include "curves/discounting.hpp"
 #include "curves/nss_calibration.hpp"
+#include "curves/nss_global_fit.hpp"
+#include "curves/nss_local_fit.hpp"
 #include "curves/nss_model.hpp"
+#include "curves/nss_parameters.hpp"
 #include "instruments/debt_instrument.hpp"
 
 namespace {
@@ -96,7 +100,8 @@ class ForwardDifferenceReuse : public ::testing::TestWithParam<ReuseCase> {};
 
 TEST_P(ForwardDifferenceReuse, JacobianIsNumericalDiffsBitForBit) {
     const ReuseCase& row = GetParam();
-    const NSSCalibrationFunctor fast(bond_problem(row.type, row.shared_dates));
+    const CalibrationData data = bond_problem(row.type, row.shared_dates);
+    const NSSCalibrationFunctor fast(data);
     const Eigen::NumericalDiff<NSSCalibrationFunctor, Eigen::Forward> plain(fast, 0.0);
     const Eigen::VectorXd x = YieldCurves::to_parameters(row.seed);
     Eigen::MatrixXd fast_jacobian(fast.values(), 6);
@@ -115,7 +120,8 @@ TEST_P(ForwardDifferenceReuse, JacobianIsNumericalDiffsBitForBit) {
 
 TEST_P(ForwardDifferenceReuse, SearchTakesTheSameStepsAndEvaluations) {
     const ReuseCase& row = GetParam();
-    NSSCalibrationFunctor fast(bond_problem(row.type, row.shared_dates));
+    const CalibrationData data = bond_problem(row.type, row.shared_dates);
+    NSSCalibrationFunctor fast(data);
     Eigen::NumericalDiff<NSSCalibrationFunctor, Eigen::Forward> plain(fast, 0.0);
     const Eigen::VectorXd seed = YieldCurves::to_parameters(row.seed);
     for (const int budget : {1, 8, 30, 100, 10000}) {
@@ -178,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GlobalJacobian, AgreesWithDifferencesOfTheResiduals) {
     for (const DiscountingType type : {DiscountingType::CONTINUOUS, DiscountingType::SIMPLE}) {
         const CalibrationData data = bond_problem(type, false);
-        const YieldCurves::NssGlobalFunctor functor(data);
+        const YieldCurves::NSSGlobalCalibrationFunctor functor(data);
         const Eigen::VectorXd x =
             YieldCurves::to_search_parameters({0.04, -0.015, 0.02, -0.005, 1.7, 6.0});
         Eigen::MatrixXd analytic(functor.values(), 6);

@@ -1,0 +1,103 @@
+#include "curves/calibration_data.hpp"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "instruments/messages.hpp"
+
+namespace YieldCurves {
+
+CalibrationData::CalibrationData(std::vector<double> prices_,
+                                 const std::vector<std::vector<CashFlow>>& flows,
+                                 const std::vector<double>& face_values,
+                                 DiscountingType discounting_)
+    : prices(std::move(prices_)), discounting(discounting_) {
+    std::vector<double> flow_times;
+    first_flow.reserve(flows.size() + 1);
+    first_flow.push_back(0);
+    for (std::size_t i = 0; i < flows.size(); ++i) {
+        for (const CashFlow& flow : flows[i]) {
+            flow_times.push_back(flow.time);
+            // Prices are per unit of face value, so the flows they are matched to must be too.
+            unit_amounts.push_back(flow.amount / face_values[i]);
+        }
+        first_flow.push_back(unit_amounts.size());
+    }
+    // Equal times are equal doubles (the same dates give the same year fraction), so exact
+    // comparison finds the shared coupon dates and every flow keeps its exact discount factor.
+    times = flow_times;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    time_index.reserve(flow_times.size());
+    for (const double time : flow_times) {
+        time_index.push_back(static_cast<std::size_t>(
+            std::lower_bound(times.begin(), times.end(), time) - times.begin()));
+    }
+}
+
+void CalibrationData::model_prices(const std::vector<double>& discount_factors,
+                                   std::vector<double>& prices_out) const {
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        double model_price = 0.0;
+        for (std::size_t k = first_flow[i]; k < first_flow[i + 1]; ++k) {
+            model_price += discount_factors[time_index[k]] * unit_amounts[k];
+        }
+        prices_out[i] = model_price;
+    }
+}
+
+namespace {
+constexpr const char* kMaturedPrefix = "Cannot calibrate to instrument ";
+constexpr const char* kMaturedMiddle = ": it matured on ";
+constexpr const char* kZeroFaceValuePrefix = "Cannot calibrate to instrument ";
+constexpr const char* kZeroFaceValueSuffix = ": its face value is zero";
+
+// An instrument with no flow left at or after its valuation start has matured: its model
+// price would be that of past flows, which no curve on this date can fit.
+void refuse_if_matured(const std::vector<CashFlow>& flows, std::size_t position,
+                       const LinearInstruments::DebtInstrument& instrument) {
+    for (const CashFlow& flow : flows) {
+        if (flow.time >= 0.0) {
+            return;
+        }
+    }
+    std::ostringstream maturity;
+    maturity << instrument.get_maturity_date();  // ISO 8601, YYYY-MM-DD
+    throw std::runtime_error(kMaturedPrefix + std::to_string(position) + kMaturedMiddle +
+                             maturity.str());
+}
+}  // namespace
+
+CalibrationData gather_calibration_data(
+    const EvaluationContext& ctx, date::year_month_day curve_date,
+    const std::vector<LinearInstruments::DebtInstrument*>& instruments,
+    DiscountingType discounting) {
+    EvaluationContext curve_ctx = ctx;
+    curve_ctx.market_date = curve_date;
+
+    std::vector<double> prices;
+    std::vector<std::vector<CashFlow>> flows;
+    std::vector<double> face_values;
+    prices.reserve(instruments.size());
+    flows.reserve(instruments.size());
+    face_values.reserve(instruments.size());
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+        const LinearInstruments::DebtInstrument* instrument = instruments[i];
+        if (instrument == nullptr) {
+            throw std::runtime_error(LinearInstruments::messages::kUnsupportedInstrument);
+        }
+        prices.push_back(instrument->market_price(curve_ctx));
+        flows.push_back(instrument->flows(curve_ctx));
+        refuse_if_matured(flows.back(), i, *instrument);
+        if (instrument->face_value == 0.0) {
+            throw std::runtime_error(kZeroFaceValuePrefix + std::to_string(i) +
+                                     kZeroFaceValueSuffix);
+        }
+        face_values.push_back(instrument->face_value);
+    }
+    return CalibrationData(std::move(prices), flows, face_values, discounting);
+}
+
+}  // namespace YieldCurves

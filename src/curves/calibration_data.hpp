@@ -1,0 +1,48 @@
+#pragma once
+// What a curve fit needs from its instruments, gathered once before the search: each
+// instrument's market price and its flows, stored flat per unit of face value so that an
+// evaluation of any model only discounts. Nothing here knows the model being fitted.
+
+#include <cstddef>
+#include <vector>
+
+#include <date/date.h>
+
+#include "core/evaluation_context.hpp"
+#include "curves/discounting.hpp"
+#include "instruments/cash_flow.hpp"
+#include "instruments/debt_instrument.hpp"
+
+namespace YieldCurves {
+
+struct CalibrationData {
+    CalibrationData(std::vector<double> prices, const std::vector<std::vector<CashFlow>>& flows,
+                    const std::vector<double>& face_values, DiscountingType discounting);
+
+    std::size_t instrument_count() const { return prices.size(); }
+    // Model prices per unit of face value, given the discount factor at each of `times`.
+    void model_prices(const std::vector<double>& discount_factors,
+                      std::vector<double>& prices_out) const;
+
+    std::vector<double> prices;
+    std::vector<std::size_t>
+        first_flow;  // instrument i owns flows [first_flow[i], first_flow[i+1])
+    std::vector<std::size_t> time_index;  // flow k is paid at times[time_index[k]]
+    std::vector<double> unit_amounts;     // amount per unit of face value
+    // The distinct flow times, in years. Bonds of one issuer pay on a few shared coupon dates,
+    // so an evaluation discounts each distinct time once rather than once per flow.
+    std::vector<double> times;
+    DiscountingType discounting;
+};
+
+// Prices and flows of `instruments` valued with `curve_date` as the market date and the
+// calendars and settings of `ctx`, in instrument order, the price of each before its flows.
+// std::runtime_error for a null entry ("Unsupported instrument type"), an instrument with no
+// flow left at its valuation start or a face value of zero (both naming the position); the
+// instruments' own failures pass through.
+CalibrationData gather_calibration_data(
+    const EvaluationContext& ctx, date::year_month_day curve_date,
+    const std::vector<LinearInstruments::DebtInstrument*>& instruments,
+    DiscountingType discounting);
+
+}  // namespace YieldCurves

@@ -1,0 +1,386 @@
+#include "curves/nss_global_fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <Eigen/QR>
+
+#include "curves/levenberg_marquardt.hpp"
+
+namespace YieldCurves {
+
+using YieldCurveModels::DecayLoadings;
+using YieldCurveModels::NielsonSiegelSvenssonModel;
+
+namespace {
+
+// Decay times outside these bounds, in years, shape no realistic curve and only let the
+// search run off to where the loadings are constant.
+constexpr double kMinDecayTime = 0.05;
+constexpr double kMaxDecayTime = 100.0;
+// When the decay times come closer than this in logarithm (a ratio of about 1.105) the two
+// humps become one and their betas trade off without end; the extra residual pushes them
+// apart, weighted like a yield error of kCollapseWeight per unit of log distance.
+constexpr double kMinLogDecayGap = 0.1;
+constexpr double kCollapseWeight = 1e-2;
+// Durations below a day would make a maturing bill's price error count without bound.
+constexpr double kMinDuration = 1.0 / 365.0;
+// The screened decay times, in years, as pairs (tau1, tau2) with tau1 != tau2: the slope's
+// decay is not the second hump's, so both orders are screened.
+constexpr double kGridDecayTimes[] = {0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 30.0};
+constexpr int kPolishedStarts = 16;
+// A fit whose residuals average below this (in yield, about 1e-6 bp) matches every price: the
+// remaining starts cannot improve on it.
+constexpr double kPerfectFitResidual = 1e-10;
+// Evaluations each polished start may use before the others have had theirs.
+constexpr int kPolishShare = 40;
+
+double clamped_log_decay(double log_tau) {
+    return std::clamp(log_tau, std::log(kMinDecayTime), std::log(kMaxDecayTime));
+}
+
+// d clamped / d log_tau: 1 inside the bounds, 0 where the clamp holds the decay time.
+double clamp_slope(double log_tau) { return clamped_log_decay(log_tau) == log_tau ? 1.0 : 0.0; }
+
+// The continuously compounded yield y at which the flows [first, last) are worth `price`, by
+// Newton's method, and their Macaulay duration at it. An instrument whose price no yield
+// matches (a non-positive price, say) is given yield 0.
+void yield_and_duration(const CalibrationData& data, std::size_t i, double& yield,
+                        double& duration) {
+    const std::size_t first = data.first_flow[i];
+    const std::size_t last = data.first_flow[i + 1];
+    auto value = [&](double y, double& slope) {
+        double pv = 0.0;
+        slope = 0.0;
+        for (std::size_t k = first; k < last; ++k) {
+            const double t = data.times[data.time_index[k]];
+            const double discounted = data.unit_amounts[k] * std::exp(-y * t);
+            pv += discounted;
+            slope -= t * discounted;
+        }
+        return pv;
+    };
+    double y = 0.03;
+    bool solved = false;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        double slope = 0.0;
+        const double gap = value(y, slope) - data.prices[i];
+        if (slope == 0.0 || !std::isfinite(gap)) {
+            break;
+        }
+        const double step = std::clamp(gap / slope, -0.5, 0.5);
+        y -= step;
+        if (std::abs(step) < 1e-13) {
+            solved = true;
+            break;
+        }
+    }
+    if (!solved || !std::isfinite(y)) {
+        y = 0.0;
+    }
+    double slope = 0.0;
+    const double pv = value(y, slope);
+    const double macaulay = pv > 0.0 ? -slope / pv : 0.0;
+    yield = y;
+    duration = std::isfinite(macaulay) ? std::max(macaulay, kMinDuration) : kMinDuration;
+}
+
+}  // namespace
+
+Eigen::VectorXd to_search_parameters(const NielsonSiegelSvenssonModel& model) {
+    NielsonSiegelSvenssonModel logs = model;
+    logs.tau1 = std::log(model.tau1);
+    logs.tau2 = std::log(model.tau2);
+    return to_parameters(logs);
+}
+
+NielsonSiegelSvenssonModel from_search_parameters(const Eigen::VectorXd& x) {
+    NielsonSiegelSvenssonModel model = to_model(x);
+    model.tau1 = std::exp(clamped_log_decay(model.tau1));
+    model.tau2 = std::exp(clamped_log_decay(model.tau2));
+    return model;
+}
+
+NSSGlobalCalibrationFunctor::NSSGlobalCalibrationFunctor(const CalibrationData& data)
+    : data_(data),
+      weights_(data.instrument_count()),
+      yields_(data.instrument_count()),
+      durations_(data.instrument_count()),
+      discount_factors_(data.times.size()),
+      model_prices_(data.instrument_count()) {
+    for (std::size_t i = 0; i < data.instrument_count(); ++i) {
+        double yield = 0.0;
+        yield_and_duration(data, i, yield, durations_[i]);
+        // The curve's rates are annually compounded under SIMPLE discounting.
+        yields_[i] = data.discounting == DiscountingType::SIMPLE ? std::expm1(yield) : yield;
+        weights_[i] = 1.0 / durations_[i];
+    }
+}
+
+namespace {
+// The residual that keeps the log decay times at least kMinLogDecayGap apart, and its slope
+// with respect to the first one (the second has the opposite slope).
+double collapse_residual(double log_tau1, double log_tau2, double& slope_first) {
+    const double gap = log_tau1 - log_tau2;
+    const double shortfall = kMinLogDecayGap - std::abs(gap);
+    if (shortfall <= 0.0) {
+        slope_first = 0.0;
+        return 0.0;
+    }
+    slope_first = gap >= 0.0 ? -kCollapseWeight : kCollapseWeight;
+    return kCollapseWeight * shortfall;
+}
+}  // namespace
+
+int NSSGlobalCalibrationFunctor::operator()(const Eigen::VectorXd& x,
+                                            Eigen::VectorXd& residuals) const {
+    const NielsonSiegelSvenssonModel model = from_search_parameters(x);
+    for (std::size_t j = 0; j < data_.times.size(); ++j) {
+        discount_factors_[j] = model.df(data_.times[j], data_.discounting);
+    }
+    data_.model_prices(discount_factors_, model_prices_);
+    const std::size_t n = data_.instrument_count();
+    for (std::size_t i = 0; i < n; ++i) {
+        residuals[static_cast<Eigen::Index>(i)] =
+            weights_[i] * (model_prices_[i] - data_.prices[i]);
+    }
+    double unused_slope = 0.0;
+    residuals[static_cast<Eigen::Index>(n)] =
+        collapse_residual(std::log(model.tau1), std::log(model.tau2), unused_slope);
+    return 0;
+}
+
+int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) const {
+    const NielsonSiegelSvenssonModel model = from_search_parameters(x);
+    const NielsonSiegelSvenssonModel searched = to_model(x);  // log decay times, unclamped
+    const double tau1_slope = clamp_slope(searched.tau1);
+    const double tau2_slope = clamp_slope(searched.tau2);
+
+    // Per distinct time, d df / d parameter = d df / d rate * d rate / d parameter.
+    const std::size_t m = data_.times.size();
+    per_time_.resize(static_cast<Eigen::Index>(m), kNssParameterCount);
+    for (std::size_t j = 0; j < m; ++j) {
+        const double t = data_.times[j];
+        // d rate / d parameter, named as the parameters are; at t = 0 the rate is
+        // beta0 + beta1.
+        NielsonSiegelSvenssonModel rate_slopes{1.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+        double spot = model.beta0 + model.beta1;
+        if (t != 0.0) {
+            const DecayLoadings first = YieldCurveModels::decay_loadings(t, model.tau1);
+            const DecayLoadings second = YieldCurveModels::decay_loadings(t, model.tau2);
+            spot = model.spot_rate_from(first, second);
+            // With x = t / tau and u = ln tau: d slope / du = hump and
+            // d hump / du = hump - x e.
+            const double first_hump_slope = first.hump - first.x * first.e;
+            const double second_hump_slope = second.hump - second.x * second.e;
+            rate_slopes.beta1 = first.slope;
+            rate_slopes.beta2 = first.hump;
+            rate_slopes.beta3 = second.hump;
+            rate_slopes.tau1 =
+                (model.beta1 * first.hump + model.beta2 * first_hump_slope) * tau1_slope;
+            rate_slopes.tau2 = model.beta3 * second_hump_slope * tau2_slope;
+        }
+        const double df = discount_factor(spot, t, data_.discounting);
+        // CONTINUOUS: df = exp(-r t); SIMPLE: df = (1 + r)^-t.
+        const double df_slope =
+            data_.discounting == DiscountingType::SIMPLE ? -t * df / (1.0 + spot) : -t * df;
+        per_time_.row(static_cast<Eigen::Index>(j)) = df_slope * parameter_row(rate_slopes);
+    }
+    const std::size_t n = data_.instrument_count();
+    for (std::size_t i = 0; i < n; ++i) {
+        NSSParameterRow row = NSSParameterRow::Zero();
+        for (std::size_t k = data_.first_flow[i]; k < data_.first_flow[i + 1]; ++k) {
+            row += data_.unit_amounts[k] *
+                   per_time_.row(static_cast<Eigen::Index>(data_.time_index[k]));
+        }
+        jacobian.row(static_cast<Eigen::Index>(i)) = weights_[i] * row;
+    }
+    double slope_first = 0.0;
+    collapse_residual(std::log(model.tau1), std::log(model.tau2), slope_first);
+    const NielsonSiegelSvenssonModel collapse_slopes{
+        0.0, 0.0, 0.0, 0.0, slope_first * tau1_slope, -slope_first * tau2_slope};
+    jacobian.row(static_cast<Eigen::Index>(n)) = parameter_row(collapse_slopes);
+    return 0;
+}
+
+namespace {
+
+// One start of the global search: a point and the objective (sum of squared residuals) there.
+struct Start {
+    Eigen::VectorXd x;
+    double objective;
+};
+
+// The betas that best fit the instruments' yields for given decay times, reading each yield as
+// the zero rate at the instrument's duration (exact for a zero-coupon instrument, close for a
+// coupon bond): ordinary least squares on the four loadings.
+Eigen::VectorXd linear_start(const NSSGlobalCalibrationFunctor& functor, double tau1, double tau2) {
+    const std::size_t n = functor.data().instrument_count();
+    Eigen::MatrixXd loadings(static_cast<Eigen::Index>(n), 4);
+    Eigen::VectorXd yields(static_cast<Eigen::Index>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto row = static_cast<Eigen::Index>(i);
+        const double t = functor.durations()[i];
+        const DecayLoadings first = YieldCurveModels::decay_loadings(t, tau1);
+        const DecayLoadings second = YieldCurveModels::decay_loadings(t, tau2);
+        loadings.row(row) << 1.0, first.slope, first.hump, second.hump;
+        yields[row] = functor.yields()[i];
+    }
+    const Eigen::Vector4d betas = loadings.colPivHouseholderQr().solve(yields);
+    const NielsonSiegelSvenssonModel model{betas[0], betas[1], betas[2], betas[3], tau1, tau2};
+    return to_search_parameters(model);
+}
+
+// Gauss-Newton steps on the betas alone, decay times held, that screening gives each start:
+// prices are nearly linear in the betas, so a few steps find the best betas for the pair.
+constexpr int kBetaRefinements = 2;
+// The betas lead the search vector (see to_parameters).
+constexpr int kBetaCount = 4;
+
+// The evaluation budget shared by every stage of the global search.
+class Budget {
+public:
+    explicit Budget(int limit) : limit_(limit) {}
+    int remaining() const { return limit_ - used_; }
+    int used() const { return used_; }
+    void spend(int evaluations) { used_ += evaluations; }
+
+private:
+    int limit_;
+    int used_ = 0;
+};
+
+double objective_at(const NSSGlobalCalibrationFunctor& functor, const Eigen::VectorXd& x,
+                    Eigen::VectorXd& residuals) {
+    functor(x, residuals);
+    const double objective = residuals.squaredNorm();
+    return std::isfinite(objective) ? objective : std::numeric_limits<double>::infinity();
+}
+
+void refine_betas(const NSSGlobalCalibrationFunctor& functor, Eigen::VectorXd& x,
+                  Eigen::VectorXd& residuals, Budget& budget) {
+    const auto n = static_cast<Eigen::Index>(functor.data().instrument_count());
+    Eigen::MatrixXd jacobian(functor.values(), kNssParameterCount);
+    for (int step = 0; step < kBetaRefinements; ++step) {
+        functor(x, residuals);
+        functor.df(x, jacobian);
+        budget.spend(2);
+        const Eigen::MatrixXd beta_columns = jacobian.topLeftCorner(n, kBetaCount);
+        const Eigen::VectorXd change = beta_columns.colPivHouseholderQr().solve(-residuals.head(n));
+        if (!change.allFinite()) {
+            return;
+        }
+        x.head(kBetaCount) += change;
+    }
+}
+
+// Levenberg-Marquardt from `start`, within what is left of the budget: a step is begun only
+// when its Jacobian and at least one trial evaluation still fit.
+int polish(NSSGlobalCalibrationFunctor& functor, Start& start, double tolerance, int limit,
+           Budget& budget) {
+    Eigen::LevenbergMarquardt<NSSGlobalCalibrationFunctor, double> lm(functor);
+    const int available = std::min(limit, budget.remaining());
+    configure(lm, tolerance * tolerance, tolerance, available);
+    Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(start.x);
+    while (status == Eigen::LevenbergMarquardtSpace::NotStarted ||
+           status == Eigen::LevenbergMarquardtSpace::Running) {
+        const int spent = static_cast<int>(lm.nfev + lm.njev);
+        if (spent + 2 > available) {
+            status = Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation;
+            break;
+        }
+        // Trial evaluations of this step may use what the coming Jacobian leaves.
+        lm.parameters.maxfev = available - static_cast<int>(lm.njev) - 1;
+        status = lm.minimizeOneStep(start.x);
+    }
+    budget.spend(static_cast<int>(lm.nfev + lm.njev));
+    start.objective =
+        std::isfinite(lm.fnorm) ? lm.fnorm * lm.fnorm : std::numeric_limits<double>::infinity();
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonModel& seed,
+                     int max_evaluations, double tolerance) {
+    FitResult result;
+    result.model = seed;
+    result.outcome.method = CalibrationMethod::GLOBAL;
+    result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
+    // As for the local fit: six parameters need six prices, and a search needs evaluations.
+    // A tolerance below machine precision means "as tight as the arithmetic allows".
+    if (data.instrument_count() < static_cast<std::size_t>(kNssParameterCount) ||
+        max_evaluations <= 0 || !(tolerance >= 0.0)) {
+        return result;
+    }
+    const double stopping = std::max(tolerance, std::numeric_limits<double>::epsilon());
+    NSSGlobalCalibrationFunctor functor(data);
+    Budget budget(max_evaluations);
+    Eigen::VectorXd residuals(functor.values());
+
+    // Screening: one evaluation per start, the seed first (it wins ties).
+    std::vector<Start> starts;
+    if (seed.tau1 > 0.0 && seed.tau2 > 0.0) {
+        starts.push_back(Start{to_search_parameters(seed), 0.0});
+    }
+    for (const double tau1 : kGridDecayTimes) {
+        for (const double tau2 : kGridDecayTimes) {
+            if (tau1 != tau2) {
+                starts.push_back(Start{linear_start(functor, tau1, tau2), 0.0});
+            }
+        }
+    }
+    std::size_t screened = 0;
+    for (Start& start : starts) {
+        if (budget.remaining() < 1 + 2 * kBetaRefinements) {
+            break;
+        }
+        refine_betas(functor, start.x, residuals, budget);
+        start.objective = objective_at(functor, start.x, residuals);
+        budget.spend(1);
+        ++screened;
+    }
+    starts.resize(screened);
+    if (starts.empty()) {
+        result.outcome.status = Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation;
+        result.outcome.evaluations = budget.used();
+        return result;
+    }
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const Start& a, const Start& b) { return a.objective < b.objective; });
+
+    // Polishing: the best few, each within a share of the budget so that one start crawling
+    // along a flat valley cannot starve the others; the lowest objective wins and, if its
+    // share ran out first, goes on with whatever budget is left.
+    int best_status = Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation;
+    Start best = starts.front();
+    bool polished_any = false;
+    const std::size_t polished = std::min(starts.size(), static_cast<std::size_t>(kPolishedStarts));
+    const double perfect =
+        kPerfectFitResidual * kPerfectFitResidual * static_cast<double>(data.instrument_count());
+    for (std::size_t s = 0; s < polished && budget.remaining() >= 2; ++s) {
+        Start candidate = starts[s];
+        const int status = polish(functor, candidate, stopping, kPolishShare, budget);
+        if (!polished_any || candidate.objective < best.objective) {
+            best = candidate;
+            best_status = status;
+            polished_any = true;
+        }
+        if (polished_any && is_converged(best_status) && best.objective <= perfect) {
+            break;  // no start can do better than prices matched to the last digits
+        }
+    }
+    if (polished_any && best_status == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation &&
+        budget.remaining() >= 2) {
+        best_status = polish(functor, best, stopping, budget.remaining(), budget);
+    }
+    result.model = from_search_parameters(best.x);
+    result.outcome.status = best_status;
+    result.outcome.evaluations = budget.used();
+    result.outcome.converged = polished_any && is_converged(best_status) && best.x.allFinite() &&
+                               std::isfinite(best.objective);
+    return result;
+}
+
+}  // namespace YieldCurves
