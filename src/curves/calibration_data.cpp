@@ -1,6 +1,7 @@
 #include "curves/calibration_data.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,21 @@ void CalibrationData::model_prices(const std::vector<double>& discount_factors,
     }
 }
 
+bool quotes_differ(const std::vector<std::pair<double, QuoteType>>& left,
+                   const std::vector<std::pair<double, QuoteType>>& right) {
+    if (left.size() != right.size()) {
+        return true;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const bool same_value = left[i].first == right[i].first ||
+                                (std::isnan(left[i].first) && std::isnan(right[i].first));
+        if (!same_value || left[i].second != right[i].second) {
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 constexpr const char* kMaturedPrefix = "Cannot calibrate to instrument ";
 constexpr const char* kMaturedMiddle = ": it matured on ";
@@ -80,7 +96,9 @@ CalibrationData gather_calibration_data(
     std::vector<double> prices;
     std::vector<std::vector<CashFlow>> flows;
     std::vector<double> face_values;
+    std::vector<std::pair<double, QuoteType>> quotes;
     prices.reserve(instruments.size());
+    quotes.reserve(instruments.size());
     flows.reserve(instruments.size());
     face_values.reserve(instruments.size());
     for (std::size_t i = 0; i < instruments.size(); ++i) {
@@ -88,6 +106,7 @@ CalibrationData gather_calibration_data(
         if (instrument == nullptr) {
             throw std::runtime_error(LinearInstruments::messages::kUnsupportedInstrument);
         }
+        quotes.push_back(instrument->get_quote_with_type());
         prices.push_back(instrument->market_price(curve_ctx));
         flows.push_back(instrument->flows(curve_ctx));
         refuse_if_matured(flows.back(), i, *instrument);
@@ -97,7 +116,9 @@ CalibrationData gather_calibration_data(
         }
         face_values.push_back(instrument->face_value);
     }
-    return CalibrationData(std::move(prices), flows, face_values, discounting);
+    CalibrationData data(std::move(prices), flows, face_values, discounting);
+    data.quotes = std::move(quotes);
+    return data;
 }
 
 }  // namespace YieldCurves

@@ -4,6 +4,7 @@
 // evaluation of any model only discounts. Nothing here knows the model being fitted.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <date/date.h>
@@ -12,6 +13,7 @@
 #include "curves/discounting.hpp"
 #include "instruments/cash_flow.hpp"
 #include "instruments/debt_instrument.hpp"
+#include "instruments/quote_type.hpp"
 
 namespace YieldCurves {
 
@@ -33,10 +35,19 @@ struct CalibrationData {
     // so an evaluation discounts each distinct time once rather than once per flow.
     std::vector<double> times;
     DiscountingType discounting;
+    // The quote each price was read from, when gathered from instruments (else empty): what a
+    // fit was made to, so that a later requote of an instrument shows.
+    std::vector<std::pair<double, QuoteType>> quotes;
 };
 
+// Whether two quotes lists differ: in length, or in a value or type at some position (a NaN
+// value equals a NaN).
+bool quotes_differ(const std::vector<std::pair<double, QuoteType>>& left,
+                   const std::vector<std::pair<double, QuoteType>>& right);
+
 // Prices and flows of `instruments` valued with `curve_date` as the market date and the
-// calendars and settings of `ctx`, in instrument order, the price of each before its flows.
+// calendars and settings of `ctx`, in instrument order, the price of each before its flows, and
+// the quote of each read just before its price (so that a requote meanwhile shows as a change).
 // std::runtime_error for a null entry ("Unsupported instrument type"), an instrument with no
 // flow left at its valuation start or a face value of zero (both naming the position); the
 // instruments' own failures pass through.

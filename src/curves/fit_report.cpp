@@ -63,8 +63,9 @@ std::string describe(const FitReport& report) {
     std::ostringstream text;
     text << "FitReport(method=" << method_name(report.method)
          << ", converged=" << (report.converged ? "True" : "False") << ", status=" << report.status
-         << ", evaluations=" << report.evaluations << ",\n          message='" << report.message
-         << "',\n          model=(beta0=" << std::setprecision(6) << m.beta0
+         << ", evaluations=" << report.evaluations
+         << ", stale=" << (report.stale ? "True" : "False") << ",\n          message='"
+         << report.message << "',\n          model=(beta0=" << std::setprecision(6) << m.beta0
          << ", beta1=" << m.beta1 << ", beta2=" << m.beta2 << ", beta3=" << m.beta3
          << ", tau1=" << m.tau1 << ", tau2=" << m.tau2 << "),\n          "
          << report.price_errors.size() << " instruments, price errors in bp of face: rms "

@@ -24,6 +24,8 @@ struct FitReport {
     std::vector<double> price_errors;  // model minus market
     double rms_price_error = 0.0;      // 0 for a curve of no instruments
     double max_abs_price_error = 0.0;
+    // An instrument was requoted since the fit, so the fit is not of the market prices listed.
+    bool stale = false;
 };
 
 // The report of `model` on the gathered prices and flows, after a search that ended as

@@ -62,6 +62,7 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
             end.model = fit.model;
             end.last_fit = fit.outcome;
             end.calibrated = fit.outcome.converged;
+            end.fitted_quotes = data.quotes;
         }
         const std::lock_guard<std::mutex> lock(mutex_);
         if (quotes_version_ != version) {
@@ -88,7 +89,9 @@ NielsonSiegelSvenssonModel NSSBondCurve::calibrate(const EvaluationContext& ctx)
 FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
     CalibrationData data({}, {}, {}, discounting_type);
     const CurveState fitted = ensure_fit(ctx, &data);
-    return make_fit_report(data, fitted.model, fitted.last_fit);
+    FitReport report = make_fit_report(data, fitted.model, fitted.last_fit);
+    report.stale = quotes_differ(fitted.fitted_quotes, data.quotes);
+    return report;
 }
 
 double NSSBondCurve::time_to(const date::year_month_day& date) const {

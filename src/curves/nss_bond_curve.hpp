@@ -35,6 +35,9 @@ struct CurveState {
     YieldCurveModels::NielsonSiegelSvenssonModel model;  // the seed until a fit succeeds
     bool calibrated = false;
     FitOutcome last_fit;  // how the last search ended (a default record before any)
+    // The instruments' quotes that search was made to (for a curve copied or unpickled, those
+    // its instruments carried when it was restored).
+    std::vector<std::pair<double, QuoteType>> fitted_quotes;
 };
 
 class NSSBondCurve : public YieldCurve {
@@ -71,7 +74,8 @@ public:
     YieldCurveModels::NielsonSiegelSvenssonModel calibrate(const EvaluationContext& ctx);
     // Calibrates if needed and reports the fit; a search that ends without converging gives a
     // report that says so (the curve stays uncalibrated) rather than the error. Failures while
-    // gathering prices and flows throw as calibration does.
+    // gathering prices and flows throw as calibration does. The report is stale when an
+    // instrument was requoted directly since the fit: the curve keeps that fit until set_quotes.
     FitReport fit_report(const EvaluationContext& ctx);
 
     YieldCurveModels::NielsonSiegelSvenssonModel get_model() const;
@@ -80,7 +84,8 @@ public:
     // Puts back a state taken from state(), for a copy or an unpickled curve. Refuses, with
     // std::invalid_argument and no change, a state no curve holds: a negative evaluation count,
     // or one marked calibrated whose fit did not converge or whose model has a parameter that
-    // is not finite or a decay time that is not positive.
+    // is not finite or a decay time that is not positive. Its fitted_quotes are taken as the
+    // quotes the fit was made to (a restored curve's: those its instruments carry).
     void restore_state(const CurveState& state);
     // The same two, done only if the curve's lock is free at once (else nullopt or false): for
     // a caller that must not wait for it, as one holding the GIL.

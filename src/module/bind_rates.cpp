@@ -160,6 +160,8 @@ void bind_discounting_type(py::module_& m) {
     add_enum_reduce(discounting);
 }
 
+std::pair<double, QuoteType> quote_of(const DebtInstrument& instrument);
+
 const PythonNSSBondCurve& python_curve(const NSSBondCurve& curve) {
     // Every curve Python holds is one (see curve_owner.hpp).
     return static_cast<const PythonNSSBondCurve&>(curve);
@@ -194,8 +196,15 @@ PickledCurveState curve_state(const NSSBondCurve& curve) {
 
 void restore_curve_state(NSSBondCurve& curve, const PickledCurveState& pickled) {
     const auto& [model, calibrated, method, status, evaluations, converged] = pickled;
+    // The fit is taken to be of the quotes the instruments carry as they arrive with the curve.
+    std::vector<std::pair<double, QuoteType>> quotes;
+    for (const py::object& owner : python_curve(curve).owners()) {
+        // An empty entry's place is never compared: a fit refuses the curve before any report.
+        quotes.push_back(owner.is_none() ? std::pair{0.0, QuoteType::RATE}
+                                         : quote_of(owner.cast<const DebtInstrument&>()));
+    }
     const YieldCurves::CurveState state{
-        model, calibrated, {method, status, evaluations, converged}};
+        model, calibrated, {method, status, evaluations, converged}, std::move(quotes)};
     try_then_wait_without_gil([&] { return curve.try_restore_state(state); },
                               [&] { curve.restore_state(state); });
 }
@@ -236,7 +245,7 @@ ConstructorCall fit_report_call(const FitReport& report) {
         py::make_tuple(report.method, report.converged, report.status, report.message,
                        report.evaluations, report.model, report.market_prices, report.model_prices,
                        report.price_errors, report.rms_price_error, report.max_abs_price_error),
-        {}};
+        report.stale ? py::dict(py::arg("stale") = true) : py::dict()};
 }
 
 void bind_fit_report(py::module_& m) {
@@ -246,19 +255,25 @@ void bind_fit_report(py::module_& m) {
                          int evaluations, const NielsonSiegelSvenssonModel& model,
                          std::vector<double> market_prices, std::vector<double> model_prices,
                          std::vector<double> price_errors, double rms_price_error,
-                         double max_abs_price_error) {
-            return FitReport{method,
-                             converged,
-                             status,
-                             std::move(message),
-                             evaluations,
-                             model,
-                             std::move(market_prices),
-                             std::move(model_prices),
-                             std::move(price_errors),
-                             rms_price_error,
-                             max_abs_price_error};
-        }))
+                         double max_abs_price_error, bool stale) {
+                 return FitReport{method,
+                                  converged,
+                                  status,
+                                  std::move(message),
+                                  evaluations,
+                                  model,
+                                  std::move(market_prices),
+                                  std::move(model_prices),
+                                  std::move(price_errors),
+                                  rms_price_error,
+                                  max_abs_price_error,
+                                  stale};
+             }),
+             py::arg("method"), py::arg("converged"), py::arg("status"), py::arg("message"),
+             py::arg("evaluations"), py::arg("model"), py::arg("market_prices"),
+             py::arg("model_prices"), py::arg("price_errors"), py::arg("rms_price_error"),
+             py::arg("max_abs_price_error"), py::pos_only(), py::kw_only(),
+             py::arg("stale") = false)
         .def_readonly("method", &FitReport::method)
         .def_readonly("converged", &FitReport::converged)
         .def_readonly("status", &FitReport::status)
@@ -270,6 +285,7 @@ void bind_fit_report(py::module_& m) {
         .def_readonly("price_errors", &FitReport::price_errors)
         .def_readonly("rms_price_error", &FitReport::rms_price_error)
         .def_readonly("max_abs_price_error", &FitReport::max_abs_price_error)
+        .def_readonly("stale", &FitReport::stale)
         .def("__repr__", &YieldCurves::describe);
     def_pickle(report, fit_report_call);
 }

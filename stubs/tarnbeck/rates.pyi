@@ -180,6 +180,8 @@ class FitReport(metaclass=_NativeType):
         rms_price_error: float,
         max_abs_price_error: float,
         /,
+        *,
+        stale: bool = False,
     ) -> None: ...
     @property
     def method(self) -> CalibrationMethod: ...
@@ -203,6 +205,10 @@ class FitReport(metaclass=_NativeType):
     def rms_price_error(self) -> float: ...
     @property
     def max_abs_price_error(self) -> float: ...
+    @property
+    def stale(self) -> bool:
+        """True when an instrument was requoted directly (its `_set_quote`) since the fit: the
+        curve keeps a fit until `_set_quotes`, so the listed market prices are not those fitted."""
 
 class NSSBondCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its

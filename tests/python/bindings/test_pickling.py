@@ -100,7 +100,18 @@ def context_state(ctx):
 def report_fields(report):
     return (report.method, report.converged, report.status, report.message, report.evaluations,
             report.model, report.market_prices, report.model_prices, report.price_errors,
-            report.rms_price_error, report.max_abs_price_error, repr(report))
+            report.rms_price_error, report.max_abs_price_error, report.stale, repr(report))
+
+
+def stale_report():
+    instruments = curve_instruments()
+    curve = make_curve(instruments)
+    ctx = make_ctx(CURVE_DATE, CAL)
+    curve.fit_report(ctx)
+    instruments[0]._set_quote(instruments[0]._get_quote() + 0.001, instruments[0]._get_quote_type())
+    report = curve.fit_report(ctx)
+    assert report.stale
+    return report
 
 
 # (builder, what must survive duplication): every class the module registers, but the
@@ -123,6 +134,7 @@ SAMPLES = {
     "NSSBondCurve": (make_curve, unfitted_curve_state),
     "NSSBondCurve-fitted": (fitted_curve, curve_spot_rates),
     "FitReport": (lambda: fitted_curve().fit_report(make_ctx(CURVE_DATE, CAL)), report_fields),
+    "FitReport-stale": (stale_report, report_fields),
 }
 
 
@@ -160,6 +172,19 @@ def test_fitted_curve_keeps_the_record_of_its_search(duplicate):
     assert (theirs.method, theirs.status, theirs.evaluations, theirs.converged) == (
         mine.method, mine.status, mine.evaluations, mine.converged)
     assert theirs.model == mine.model
+
+
+@pytest.mark.parametrize("duplicate", DUPLICATORS)
+def test_a_restored_curve_is_fitted_to_the_quotes_it_carries(duplicate):
+    # A requote before the copy travels with the instruments; the copy's fit is taken to be of
+    # the quotes it arrived with, while the original still knows its fit is stale.
+    instruments = curve_instruments()
+    original = make_curve(instruments)
+    ctx = make_ctx(CURVE_DATE, CAL)
+    original.fit_report(ctx)
+    instruments[0]._set_quote(instruments[0]._get_quote() + 0.001, instruments[0]._get_quote_type())
+    assert original.fit_report(ctx).stale
+    assert not duplicate(original).fit_report(ctx).stale
 
 
 @pytest.mark.parametrize("duplicate", DUPLICATORS)

@@ -132,6 +132,38 @@ class TestReport:
         assert params(report.model) == params(curve.model)
         assert len(report.price_errors) == 11
 
+    def test_a_direct_requote_makes_the_fit_stale_until_the_curve_refits(self):
+        instruments = exact_market(TRUTH)
+        curve = nss_curve(instruments, seed=SEED)
+        ctx = curve_context()
+        assert curve.fit_report(ctx).stale is False
+        fitted = params(curve.model)
+        bond = instruments[5]
+        quote, kind = bond._get_quote(), bond._get_quote_type()
+
+        bond._set_quote(quote + 0.001, kind)
+        report = curve.fit_report(ctx)
+        # The curve keeps its fit (it refits after _set_quotes only), and the report says so.
+        assert report.stale is True
+        assert (curve.calibrated, params(curve.model)) == (True, fitted)
+        assert report.market_prices[5] == market_price(bond, ctx)
+        assert "stale=True" in repr(report)
+
+        bond._set_quote(quote, kind)  # back to the quote the fit was made to
+        assert curve.fit_report(ctx).stale is False
+        bond._set_quote(quote, rates.QuoteType.CLEAN_PRICE)  # same number, another meaning
+        assert curve.fit_report(ctx).stale is True
+
+        curve._set_quotes([])  # new quotes, even none: the curve refits to what it holds
+        assert curve.calibrated is False
+        assert curve.fit_report(ctx).stale is False
+
+    def test_a_failed_search_is_reported_on_the_quotes_it_used(self):
+        instruments = exact_market(TRUTH)
+        curve = nss_curve(instruments, seed=NEUTRAL)
+        report = curve.fit_report(curve_context(max_evaluations=30))
+        assert (report.converged, report.stale) == (False, False)
+
     def test_too_few_instruments(self):
         report = nss_curve(exact_market(TRUTH)[:5]).fit_report(curve_context())
         assert (report.converged, report.status, report.evaluations) == (False, 0, 0)
