@@ -10,6 +10,7 @@
 #include "curves/nss_calibration.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/nss_parameters.hpp"
+#include "curves/residual_functor.hpp"
 
 namespace YieldCurves {
 
@@ -19,14 +20,8 @@ namespace YieldCurves {
 // parameters searched are (beta0, beta1, beta2, beta3, ln tau1, ln tau2), so the decay times
 // stay positive; they are also held within bounds. Holds the gathered data by reference: the
 // data outlives the functor and the search.
-class NSSGlobalCalibrationFunctor {
+class NSSGlobalCalibrationFunctor : public ResidualFunctor {
 public:
-    using Scalar = double;
-    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
-    using InputType = Eigen::VectorXd;
-    using ValueType = Eigen::VectorXd;
-    using JacobianType = Eigen::MatrixXd;
-
     explicit NSSGlobalCalibrationFunctor(const CalibrationData& data);
 
     int inputs() const { return kNssParameterCount; }

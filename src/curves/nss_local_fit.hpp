@@ -10,19 +10,14 @@
 #include "curves/nss_calibration.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/nss_parameters.hpp"
+#include "curves/residual_functor.hpp"
 
 namespace YieldCurves {
 
 // Residuals of the local fit, one per instrument, over the parameters of to_parameters. Holds
 // the gathered data by reference: the data outlives the functor and the search.
-class NSSCalibrationFunctor {
+class NSSCalibrationFunctor : public ResidualFunctor {
 public:
-    using Scalar = double;
-    enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
-    using InputType = Eigen::VectorXd;
-    using ValueType = Eigen::VectorXd;
-    using JacobianType = Eigen::MatrixXd;
-
     explicit NSSCalibrationFunctor(const CalibrationData& data);
 
     int inputs() const { return kNssParameterCount; }

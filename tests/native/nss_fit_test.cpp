@@ -13,6 +13,7 @@
 
 #include "curves/calibration_data.hpp"
 #include "curves/discounting.hpp"
+#include "curves/levenberg_marquardt.hpp"
 #include "curves/nss_calibration.hpp"
 #include "curves/nss_global_fit.hpp"
 #include "curves/nss_local_fit.hpp"
@@ -69,12 +70,7 @@ template <typename Differentiated>
 SearchTrace trace_search(Differentiated& functor, Eigen::VectorXd x, int max_evaluations) {
     Eigen::LevenbergMarquardt<Differentiated, double> lm(functor);
     const double tolerance = std::sqrt(std::numeric_limits<double>::epsilon());
-    lm.parameters.factor = 100.0;
-    lm.parameters.maxfev = max_evaluations;
-    lm.parameters.ftol = tolerance;
-    lm.parameters.xtol = tolerance;
-    lm.parameters.gtol = 0.0;
-    lm.parameters.epsfcn = 0.0;
+    YieldCurves::configure(lm, tolerance, tolerance, max_evaluations);
     SearchTrace trace;
     Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(x);
     trace.statuses.push_back(status);
