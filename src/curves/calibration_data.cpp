@@ -13,7 +13,8 @@ namespace YieldCurves {
 CalibrationData::CalibrationData(std::vector<double> prices_,
                                  const std::vector<std::vector<CashFlow>>& flows,
                                  const std::vector<double>& face_values,
-                                 DiscountingType discounting_)
+                                 DiscountingType discounting_,
+                                 const std::vector<double>& settlement_times)
     : prices(std::move(prices_)), discounting(discounting_) {
     std::vector<double> flow_times;
     first_flow.reserve(flows.size() + 1);
@@ -29,12 +30,20 @@ CalibrationData::CalibrationData(std::vector<double> prices_,
     // Equal times are equal doubles (the same dates give the same year fraction), so exact
     // comparison finds the shared coupon dates and every flow keeps its exact discount factor.
     times = flow_times;
+    times.insert(times.end(), settlement_times.begin(), settlement_times.end());
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
+    const auto index_of = [this](double time) {
+        return static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), time) -
+                                        times.begin());
+    };
     time_index.reserve(flow_times.size());
     for (const double time : flow_times) {
-        time_index.push_back(static_cast<std::size_t>(
-            std::lower_bound(times.begin(), times.end(), time) - times.begin()));
+        time_index.push_back(index_of(time));
+    }
+    settlement_index.reserve(settlement_times.size());
+    for (const double time : settlement_times) {
+        settlement_index.push_back(index_of(time));
     }
 }
 
@@ -44,6 +53,9 @@ void CalibrationData::model_prices(const std::vector<double>& discount_factors,
         double model_price = 0.0;
         for (std::size_t k = first_flow[i]; k < first_flow[i + 1]; ++k) {
             model_price += discount_factors[time_index[k]] * unit_amounts[k];
+        }
+        if (!settlement_index.empty()) {
+            model_price /= discount_factors[settlement_index[i]];
         }
         prices_out[i] = model_price;
     }
@@ -88,8 +100,9 @@ void refuse_if_matured(const std::vector<CashFlow>& flows, std::size_t position,
 
 CalibrationData gather_calibration_data(
     const EvaluationContext& ctx, date::year_month_day curve_date,
-    const std::vector<LinearInstruments::DebtInstrument*>& instruments,
-    DiscountingType discounting) {
+    Calendar::DayCountMethod curve_dcm,
+    const std::vector<LinearInstruments::DebtInstrument*>& instruments, DiscountingType discounting,
+    FitClock clock) {
     EvaluationContext curve_ctx = ctx;
     curve_ctx.market_date = curve_date;
 
@@ -97,6 +110,7 @@ CalibrationData gather_calibration_data(
     std::vector<std::vector<CashFlow>> flows;
     std::vector<double> face_values;
     std::vector<std::pair<double, QuoteType>> quotes;
+    std::vector<double> settlement_times;
     prices.reserve(instruments.size());
     quotes.reserve(instruments.size());
     flows.reserve(instruments.size());
@@ -115,8 +129,15 @@ CalibrationData gather_calibration_data(
                                      kZeroFaceValueSuffix);
         }
         face_values.push_back(instrument->face_value);
+        if (clock == FitClock::CURVE) {
+            for (CashFlow& flow : flows.back()) {
+                flow.time = Calendar::year_frac(curve_date, flow.payment_date, curve_dcm);
+            }
+            settlement_times.push_back(Calendar::year_frac(
+                curve_date, instrument->get_settlement_date(curve_ctx), curve_dcm));
+        }
     }
-    CalibrationData data(std::move(prices), flows, face_values, discounting);
+    CalibrationData data(std::move(prices), flows, face_values, discounting, settlement_times);
     data.quotes = std::move(quotes);
     return data;
 }

@@ -52,8 +52,11 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
         }
         // A failure here (a quote its instrument cannot price, a missing calendar, an
         // unsupported instrument) leaves the curve as it was.
+        // A report on a fit gathers on the clock that fit used, whatever the context's method.
+        const FitClock clock =
+            fit_clock(start.calibrated ? start.last_fit.method : ctx.calibration_config.method);
         CalibrationData data =
-            gather_calibration_data(ctx, curve_date, instruments, discounting_type);
+            gather_calibration_data(ctx, curve_date, dcm, instruments, discounting_type, clock);
         CurveState end = start;
         if (!start.calibrated) {
             // The search reads only its own copies: the data, the seed and the settings.

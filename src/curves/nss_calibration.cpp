@@ -13,6 +13,17 @@ constexpr const char* kMethodPrefix = "Calibration Method: ";
 constexpr const char* kMethodSuffix = " is not supported";
 }  // namespace
 
+FitClock fit_clock(CalibrationMethod method) {
+    switch (method) {
+    case CalibrationMethod::LOCAL:
+        return FitClock::INSTRUMENT;
+    case CalibrationMethod::GLOBAL:
+        return FitClock::CURVE;
+    }
+    // Gathering goes on as it always has; the method itself is refused before any search.
+    return FitClock::INSTRUMENT;
+}
+
 FitResult run_calibration(const CalibrationData& data,
                           const YieldCurveModels::NielsonSiegelSvenssonModel& seed,
                           const CalibrationConfig& config) {

@@ -15,6 +15,11 @@ struct FitResult {
     FitOutcome outcome;
 };
 
+// The clock each method fits on: LOCAL the instruments' own (its numbers never change), GLOBAL
+// the curve's, so that its model prices are those the fitted curve's discount factors give.
+// A method that is no member gets the instrument clock here and is refused by run_calibration.
+FitClock fit_clock(CalibrationMethod method);
+
 // Pure arithmetic on `data`: reads no instrument, no curve and no context, so it may run on any
 // thread. std::invalid_argument for a method that is no member.
 FitResult run_calibration(const CalibrationData& data,

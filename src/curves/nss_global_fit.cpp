@@ -54,7 +54,8 @@ void yield_and_duration(const CalibrationData& data, std::size_t i, double& yiel
         double pv = 0.0;
         slope = 0.0;
         for (std::size_t k = first; k < last; ++k) {
-            const double t = data.times[data.time_index[k]];
+            // From the time the instrument is valued at, where its price is paid.
+            const double t = data.times[data.time_index[k]] - data.valuation_time(i);
             const double discounted = data.unit_amounts[k] * std::exp(-y * t);
             pv += discounted;
             slope -= t * discounted;
@@ -182,6 +183,7 @@ int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& j
             rate_slopes.tau2 = model.beta3 * second_hump_slope * tau2_slope;
         }
         const double df = discount_factor(spot, t, data_.discounting);
+        discount_factors_[j] = df;
         // CONTINUOUS: df = exp(-r t); SIMPLE: df = (1 + r)^-t.
         const double df_slope =
             data_.discounting == DiscountingType::SIMPLE ? -t * df / (1.0 + spot) : -t * df;
@@ -193,6 +195,19 @@ int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& j
         for (std::size_t k = data_.first_flow[i]; k < data_.first_flow[i + 1]; ++k) {
             row += data_.unit_amounts[k] *
                    per_time_.row(static_cast<Eigen::Index>(data_.time_index[k]));
+        }
+        if (!data_.settlement_index.empty()) {
+            // Carried to settlement, the price is N / D with D the discount factor there:
+            // d(N / D) = (dN - (N / D) dD) / D.
+            double flows_value = 0.0;
+            for (std::size_t k = data_.first_flow[i]; k < data_.first_flow[i + 1]; ++k) {
+                flows_value += discount_factors_[data_.time_index[k]] * data_.unit_amounts[k];
+            }
+            const std::size_t s = data_.settlement_index[i];
+            const double settlement_df = discount_factors_[s];
+            row = (row -
+                   (flows_value / settlement_df) * per_time_.row(static_cast<Eigen::Index>(s))) /
+                  settlement_df;
         }
         jacobian.row(static_cast<Eigen::Index>(i)) = weights_[i] * row;
     }
@@ -221,7 +236,8 @@ Eigen::VectorXd linear_start(const NSSGlobalCalibrationFunctor& functor, double 
     Eigen::VectorXd yields(static_cast<Eigen::Index>(n));
     for (std::size_t i = 0; i < n; ++i) {
         const auto row = static_cast<Eigen::Index>(i);
-        const double t = functor.durations()[i];
+        // The yield is a rate from the instrument's valuation time; the curve's run from 0.
+        const double t = functor.durations()[i] + functor.data().valuation_time(i);
         const DecayLoadings first = YieldCurveModels::decay_loadings(t, tau1);
         const DecayLoadings second = YieldCurveModels::decay_loadings(t, tau2);
         loadings.row(row) << 1.0, first.slope, first.hump, second.hump;

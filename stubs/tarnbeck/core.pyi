@@ -6,7 +6,10 @@ from .date import HolidayCalendar
 
 class CalibrationMethod(_Enum):
     """How a curve fit searches: LOCAL, Levenberg-Marquardt from the curve's seed (the
-    default); GLOBAL, a search over many starts first."""
+    default), on each instrument's own clock (flow times from its settlement under its own day
+    count); GLOBAL, a search over many starts first, on the curve's clock (times from the curve
+    date under the curve's day count, each price the flows' value at settlement, sum of amount x
+    df(payment) / df(settlement)), so that its model prices are those of the fitted curve."""
 
     LOCAL: ClassVar[CalibrationMethod]
     GLOBAL: ClassVar[CalibrationMethod]

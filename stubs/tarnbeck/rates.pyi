@@ -198,7 +198,9 @@ class FitReport(metaclass=_NativeType):
     @property
     def market_prices(self) -> list[float]: ...
     @property
-    def model_prices(self) -> list[float]: ...
+    def model_prices(self) -> list[float]:
+        """Dirty prices per unit of face on the fit's clock: for GLOBAL the curve's own, sum of
+        amount x `_get_df`(payment) / `_get_df`(settlement); for LOCAL each instrument's."""
     @property
     def price_errors(self) -> list[float]: ...
     @property

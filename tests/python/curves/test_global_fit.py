@@ -7,8 +7,9 @@ from pathlib import Path
 
 import pytest
 
-from builders import (CALIBRATION_FAILED, CONTINUOUS, CURVE_DATE, GLOBAL, LOCAL, NEUTRAL, NSS,
-                      SIMPLE, curve_context, exact_market, exact_price, months_after, nss_curve)
+from builders import (BILL_MONTHS, BOND_YEARS, CALIBRATION_FAILED, CONTINUOUS, CURVE_DATE, FACE,
+                      GLOBAL, LOCAL, NEUTRAL, NSS, SIMPLE, curve_bill, curve_bond, curve_context,
+                      exact_market, exact_price, months_after, nss_curve)
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
@@ -154,3 +155,54 @@ class TestBehaviour:
         default = zero_rates(nss_curve(exact_market(truth)), curve_context())
         local = zero_rates(nss_curve(exact_market(truth)), curve_context(method=LOCAL))
         assert default == local
+
+
+def treasury_conventions_market(truth):
+    """Bills on ACT/360 settling two days after the curve date and bonds on ACT/ACT settling the
+    next day: clocks that differ from the curve's, quoted off `truth` on their own clocks."""
+    bills = [curve_bill(months_after(CURVE_DATE, months), dcm=tdate.DCM.ACT_360, lag="2D")
+             for months in BILL_MONTHS]
+    bonds = [curve_bond(months_after(CURVE_DATE, 12 * years - 4), 0.04, dcm=tdate.DCM.ACT_ACT,
+                        lag="1D") for years in BOND_YEARS]
+    return exact_market(truth, instruments=bills + bonds)
+
+
+def curve_model_price(curve, ctx, instrument):
+    """Sum of amount x df(payment) / df(settlement) per unit of face, from the curve's own
+    discount factors, the instrument valued on the curve date."""
+    flows = sum(amount * curve._get_df(ctx, paid) for paid, _, amount in instrument._flows(ctx))
+    return flows / FACE / curve._get_df(ctx, instrument._get_settlement_date(ctx))
+
+
+class TestCurveClock:
+    @pytest.mark.parametrize("kind", [CONTINUOUS, SIMPLE], ids=["continuous", "annual"])
+    @pytest.mark.parametrize("dcm", [tdate.DCM.ACT_365F, tdate.DCM.ACT_360],
+                             ids=["act365f", "act360"])
+    def test_model_prices_are_the_fitted_curves_own(self, dcm, kind):
+        instruments = treasury_conventions_market(truth_of(SHAPES[3]))
+        curve = nss_curve(instruments, kind=kind, dcm=dcm)
+        ctx = curve_context(method=GLOBAL)
+        report = curve.fit_report(ctx)
+        assert report.converged
+        expected = [curve_model_price(curve, ctx, instrument) for instrument in instruments]
+        assert report.model_prices == pytest.approx(expected, rel=0, abs=1e-14)
+
+    def test_the_local_fit_keeps_the_instruments_clocks(self):
+        # On the instruments' clocks a bill's flow runs from its settlement on ACT/360, so the
+        # local fit's model prices are not the curve's own: 3-month bills miss by about 1 bp.
+        instruments = treasury_conventions_market(truth_of(SHAPES[3]))
+        curve = nss_curve(instruments)
+        ctx = curve_context(method=LOCAL)
+        report = curve.fit_report(ctx)
+        gaps = [abs(model - curve_model_price(curve, ctx, instrument))
+                for model, instrument in zip(report.model_prices, instruments)]
+        assert max(gaps[:len(BILL_MONTHS)]) > 1e-5
+
+    @pytest.mark.parametrize("fitted, asked", [(LOCAL, GLOBAL), (GLOBAL, LOCAL)],
+                             ids=["local_fit", "global_fit"])
+    def test_a_report_uses_the_clock_of_its_fit(self, fitted, asked):
+        curve = nss_curve(treasury_conventions_market(truth_of(SHAPES[3])))
+        first = curve.fit_report(curve_context(method=fitted))
+        again = curve.fit_report(curve_context(method=asked))
+        assert again.method == fitted
+        assert again.model_prices == first.model_prices
