@@ -6,12 +6,34 @@
 
 namespace Calendar {
 
+namespace {
+// The holidays of a calendar that has none (a namespace-scope constant, set up at load).
+const std::vector<date::year_month_day> kNoHolidays;
+
+std::int64_t serial_of(date::year_month_day day) {
+    return date::sys_days{day}.time_since_epoch().count();
+}
+}  // namespace
+
+const std::vector<date::year_month_day>& HolidayCalendar::holidays() const {
+    return holidays_ ? holidays_->days : kNoHolidays;
+}
+
 bool HolidayCalendar::is_business_day(date::year_month_day day) const {
-    const date::weekday weekday{date::sys_days{day}};
+    const date::sys_days serial{day};
+    const date::weekday weekday{serial};
     if (std::find(weekend.begin(), weekend.end(), weekday) != weekend.end()) {
         return false;
     }
-    return std::find(holidays.begin(), holidays.end(), day) == holidays.end();
+    if (!holidays_) {
+        return true;
+    }
+    const std::int64_t offset = serial.time_since_epoch().count() - holidays_->first_serial;
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= holidays_->bits.size() * 64) {
+        return true;
+    }
+    const auto bit = static_cast<std::uint64_t>(offset);
+    return ((holidays_->bits[bit / 64] >> (bit % 64)) & 1U) == 0;
 }
 
 namespace {
@@ -35,6 +57,25 @@ std::vector<unsigned> sorted_unique(const std::vector<date::weekday>& weekdays) 
 }
 }  // namespace
 
+void HolidayCalendar::set_holidays(std::vector<date::year_month_day> days) {
+    days = sorted_unique(std::move(days));
+    if (days.empty()) {
+        holidays_.reset();
+        return;
+    }
+    auto built = std::make_shared<Holidays>();
+    built->first_serial = serial_of(days.front());
+    // The span of a calendar the civil date holds is at most 24 million days: 3 MB of bits.
+    const auto span = static_cast<std::uint64_t>(serial_of(days.back()) - built->first_serial) + 1;
+    built->bits.assign((span + 63) / 64, 0);
+    for (const date::year_month_day day : days) {
+        const auto bit = static_cast<std::uint64_t>(serial_of(day) - built->first_serial);
+        built->bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    built->days = std::move(days);
+    holidays_ = std::move(built);
+}
+
 std::string invalid_weekend_day_message(const std::string& value) {
     return kWeekendDayPrefix + value + kWeekendDaySuffix;
 }
@@ -43,7 +84,7 @@ HolidayCalendar make_holiday_calendar(std::string name, std::vector<date::year_m
                                       const std::vector<std::int64_t>& weekend_days) {
     HolidayCalendar calendar;
     calendar.name = std::move(name);
-    calendar.holidays = sorted_unique(std::move(holidays));
+    calendar.set_holidays(std::move(holidays));
     calendar.weekend.clear();
     for (const std::int64_t day : weekend_days) {
         if (day < 0 || day > 6) {
@@ -59,8 +100,7 @@ HolidayCalendar make_holiday_calendar(std::string name, std::vector<date::year_m
 }
 
 bool operator==(const HolidayCalendar& left, const HolidayCalendar& right) {
-    return left.name == right.name &&
-           sorted_unique(left.holidays) == sorted_unique(right.holidays) &&
+    return left.name == right.name && left.holidays() == right.holidays() &&
            sorted_unique(left.weekend) == sorted_unique(right.weekend);
 }
 

@@ -2,6 +2,7 @@
 // Holiday calendars (weekend days plus dated holidays) and business-day conventions.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,29 @@ enum class Weekday : int {
     SATURDAY = 6,
 };
 
-struct HolidayCalendar {
+// Weekend days plus dated holidays. The holidays are sorted and deduplicated once, when they are
+// set, into a bitset over the days from the first to the last: a business-day check is a
+// weekday test and one bit, whatever the number of holidays. The set is immutable and shared
+// between copies, so that copying a calendar (as each context copy does) copies no holidays.
+class HolidayCalendar {
+public:
     std::string name = "NO_HOL";
-    std::vector<date::year_month_day> holidays;
     std::vector<date::weekday> weekend = {date::Saturday, date::Sunday};
 
+    // Sorted, each once.
+    const std::vector<date::year_month_day>& holidays() const;
+    // Replaces the holidays with `days`, in any order and with any repetition.
+    void set_holidays(std::vector<date::year_month_day> days);
+
     bool is_business_day(date::year_month_day day) const;
+
+private:
+    struct Holidays {
+        std::vector<date::year_month_day> days;  // sorted, each once
+        std::int64_t first_serial = 0;           // days since 1970-01-01 of days.front()
+        std::vector<std::uint64_t> bits;         // bit k: first_serial + k is a holiday
+    };
+    std::shared_ptr<const Holidays> holidays_;  // null: no holidays
 };
 
 // A calendar from its parts: the holidays are kept sorted, each once; the weekend days (0 =

@@ -77,9 +77,7 @@ Calendar::HolidayCalendar calendar_from_python(std::string name, const py::handl
 }
 
 py::tuple holidays_to_python(const Calendar::HolidayCalendar& calendar) {
-    std::vector<date::year_month_day> days = calendar.holidays;
-    std::sort(days.begin(), days.end());
-    days.erase(std::unique(days.begin(), days.end()), days.end());
+    const std::vector<date::year_month_day>& days = calendar.holidays();
     py::tuple result(days.size());
     for (std::size_t i = 0; i < days.size(); ++i) {
         result[i] = py::cast(days[i]);

@@ -1,6 +1,7 @@
 // Date arithmetic below the Python face: tenor counts, calendars with holidays and unusual
 // weekends, the no-leap day count, whole-range loops, and the context's calendar map.
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -84,8 +85,49 @@ TEST(TenorParse, Failures) {
 TEST(HolidayCalendarTest, DefaultFields) {
     const HolidayCalendar calendar;
     EXPECT_EQ(calendar.name, "NO_HOL");
-    EXPECT_TRUE(calendar.holidays.empty());
+    EXPECT_TRUE(calendar.holidays().empty());
     EXPECT_EQ(calendar.weekend, (std::vector<date::weekday>{date::Saturday, date::Sunday}));
+}
+
+// Every day of a span around holidays that fall on both sides of the bitset's word boundaries,
+// given out of order and repeated, against a plain search of the same days.
+TEST(HolidayCalendarTest, BusinessDaysMatchASearchOfTheHolidaysOnEveryDay) {
+    const date::sys_days first{ymd(2024, 1, 1)};
+    std::vector<date::year_month_day> days;
+    for (const int offset : {200, 0, 63, 64, 65, 127, 128, 1, 199, 64, 0, 500}) {
+        days.emplace_back(first + date::days{offset});
+    }
+    HolidayCalendar calendar;
+    calendar.weekend = {};
+    calendar.set_holidays(days);
+    for (date::sys_days day = first - date::days{70}; day < first + date::days{600};
+         day += date::days{1}) {
+        const bool holiday =
+            std::find(days.begin(), days.end(), date::year_month_day{day}) != days.end();
+        EXPECT_EQ(calendar.is_business_day(date::year_month_day{day}), !holiday)
+            << date::year_month_day{day};
+    }
+    EXPECT_EQ(calendar.holidays().size(), 10U);
+    EXPECT_TRUE(std::is_sorted(calendar.holidays().begin(), calendar.holidays().end()));
+}
+
+TEST(HolidayCalendarTest, HolidaysAtTheEndsOfTheCivilYears) {
+    HolidayCalendar calendar;
+    calendar.weekend = {};
+    calendar.set_holidays({ymd(32767, 12, 31), ymd(-32767, 1, 1)});
+    EXPECT_FALSE(calendar.is_business_day(ymd(-32767, 1, 1)));
+    EXPECT_FALSE(calendar.is_business_day(ymd(32767, 12, 31)));
+    EXPECT_TRUE(calendar.is_business_day(ymd(2024, 6, 3)));
+}
+
+TEST(HolidayCalendarTest, CopiesKeepTheirHolidaysWhenTheOriginalChanges) {
+    HolidayCalendar original;
+    original.set_holidays({ymd(2024, 6, 4)});
+    const HolidayCalendar copy = original;
+    original.set_holidays({ymd(2024, 6, 5)});
+    EXPECT_FALSE(copy.is_business_day(ymd(2024, 6, 4)));
+    EXPECT_TRUE(copy.is_business_day(ymd(2024, 6, 5)));
+    EXPECT_TRUE(original.is_business_day(ymd(2024, 6, 4)));
 }
 
 class HolidayMonday : public ::testing::Test {
@@ -93,7 +135,8 @@ protected:
     void SetUp() override {
         // Monday 3 June 2024; out of order and duplicated on purpose: both are harmless.
         calendar.name = "TEST";
-        calendar.holidays = {ymd(2024, 12, 25), ymd(2024, 6, 3), ymd(2024, 5, 31), ymd(2024, 6, 3)};
+        calendar.set_holidays(
+            {ymd(2024, 12, 25), ymd(2024, 6, 3), ymd(2024, 5, 31), ymd(2024, 6, 3)});
     }
     HolidayCalendar calendar;
 };
@@ -159,11 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HolidayCalendarTest, ModifiedFollowingComparesMonthNumbersOnly) {
     // Every day from 31 January 2024 to 14 January 2025 is a holiday: the following business
     // day lands in January again, a year later, and is kept.
-    HolidayCalendar calendar;
+    std::vector<date::year_month_day> days;
     for (date::sys_days day{ymd(2024, 1, 31)}; day < date::sys_days{ymd(2025, 1, 15)};
          day += date::days{1}) {
-        calendar.holidays.emplace_back(day);
+        days.emplace_back(day);
     }
+    HolidayCalendar calendar;
+    calendar.set_holidays(days);
     EXPECT_EQ(
         Calendar::adjust(ymd(2024, 1, 31), calendar, BusinessDayConvention::MODIFIED_FOLLOWING),
         ymd(2025, 1, 15));
@@ -235,7 +280,7 @@ TEST(HolidayCalendarTest, SevenEntriesWithARepeatStillLeaveAWorkingDay) {
     calendar.weekend = {date::Monday,   date::Tuesday, date::Wednesday, date::Thursday,
                         date::Saturday, date::Sunday,  date::Sunday};
     // Only Fridays work; with three Friday holidays in a row the search still ends.
-    calendar.holidays = {ymd(2024, 6, 7), ymd(2024, 6, 14), ymd(2024, 6, 21)};
+    calendar.set_holidays({ymd(2024, 6, 7), ymd(2024, 6, 14), ymd(2024, 6, 21)});
     EXPECT_EQ(Calendar::roll_following(ymd(2024, 6, 3), calendar), ymd(2024, 6, 28));
     EXPECT_EQ(Calendar::roll_preceding(ymd(2024, 6, 27), calendar), ymd(2024, 5, 31));
 }
@@ -447,11 +492,11 @@ TEST(EvaluationContextTest, KeyNotNameFindsTheCalendar) {
     EvaluationContext ctx(ymd(2024, 6, 3), CalibrationConfig{});
     HolidayCalendar target;
     target.name = "Y";
-    target.holidays = {ymd(2024, 6, 4)};
+    target.set_holidays({ymd(2024, 6, 4)});
     ctx.set_calendars({{"X", target}});
     const HolidayCalendar found = ctx.get_calendar("X");
     EXPECT_EQ(found.name, "Y");
-    EXPECT_EQ(found.holidays, target.holidays);
+    EXPECT_EQ(found.holidays(), target.holidays());
     expect_throw_message<std::runtime_error>([&] { ctx.get_calendar("Y"); },
                                              "Could not find calendar Y in calendar map");
 }
@@ -460,7 +505,7 @@ TEST(EvaluationContextTest, MergeReplacesWholeCalendarsAndKeepsOthers) {
     EvaluationContext ctx(ymd(2024, 6, 3), CalibrationConfig{});
     HolidayCalendar a;
     a.name = "A1";
-    a.holidays = {ymd(2024, 1, 1), ymd(2024, 12, 25)};
+    a.set_holidays({ymd(2024, 1, 1), ymd(2024, 12, 25)});
     HolidayCalendar b;
     b.name = "B";
     ctx.set_calendars({{"A", a}, {"B", b}});
@@ -470,7 +515,7 @@ TEST(EvaluationContextTest, MergeReplacesWholeCalendarsAndKeepsOthers) {
     ctx.set_calendars({{"A", replacement}});
     const HolidayCalendar found = ctx.get_calendar("A");
     EXPECT_EQ(found.name, "A2");
-    EXPECT_TRUE(found.holidays.empty());
+    EXPECT_TRUE(found.holidays().empty());
     EXPECT_EQ(found.weekend, replacement.weekend);
     EXPECT_EQ(ctx.get_calendar("B").name, "B");
     EXPECT_EQ(ctx.calendars().size(), 2U);
@@ -481,20 +526,20 @@ TEST(EvaluationContextTest, CopiesShareNothing) {
     EvaluationContext ctx(ymd(2024, 6, 3), config);
     config.max_evaluations = 1;  // the context holds its own copy
     HolidayCalendar calendar;
-    calendar.holidays = {ymd(2024, 6, 4)};
+    calendar.set_holidays({ymd(2024, 6, 4)});
     ctx.set_calendars({{"A", calendar}});
 
     HolidayCalendar returned = ctx.get_calendar("A");
-    returned.holidays.clear();
-    EXPECT_EQ(ctx.get_calendar("A").holidays.size(), 1U);
+    returned.set_holidays({});
+    EXPECT_EQ(ctx.get_calendar("A").holidays().size(), 1U);
 
     EvaluationContext copy = ctx;
     HolidayCalendar changed = calendar;
-    changed.holidays.push_back(ymd(2024, 6, 5));
+    changed.set_holidays({ymd(2024, 6, 4), ymd(2024, 6, 5)});
     copy.set_calendars({{"A", changed}});
-    EXPECT_EQ(copy.get_calendar("A").holidays.size(), 2U);
+    EXPECT_EQ(copy.get_calendar("A").holidays().size(), 2U);
     copy.market_date = ymd(2025, 1, 2);
-    EXPECT_EQ(ctx.get_calendar("A").holidays.size(), 1U);
+    EXPECT_EQ(ctx.get_calendar("A").holidays().size(), 1U);
     EXPECT_EQ(ctx.market_date, ymd(2024, 6, 3));
 
     const CalibrationConfig settings = ctx.get_calibration_config();
@@ -507,15 +552,15 @@ TEST(EvaluationContextTest, CopiesShareNothing) {
 TEST(EvaluationContextTest, ACopyKeepsItsCalendarsWhenTheOriginalChanges) {
     EvaluationContext ctx(ymd(2024, 6, 3), CalibrationConfig(25, 1e-9));
     HolidayCalendar calendar;
-    calendar.holidays = {ymd(2024, 6, 4)};
+    calendar.set_holidays({ymd(2024, 6, 4)});
     ctx.set_calendars({{"A", calendar}});
     const EvaluationContext copy = ctx;
     const HolidayCalendar& held = copy.calendar_ref("A");
 
     ctx.set_calendars({{"A", HolidayCalendar{}}, {"B", calendar}});
-    EXPECT_EQ(held.holidays.size(), 1U);
+    EXPECT_EQ(held.holidays().size(), 1U);
     EXPECT_EQ(copy.calendars().size(), 1U);
-    EXPECT_TRUE(ctx.get_calendar("A").holidays.empty());
+    EXPECT_TRUE(ctx.get_calendar("A").holidays().empty());
 }
 
 TEST(EvaluationContextTest, Defaults) {

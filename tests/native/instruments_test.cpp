@@ -34,7 +34,7 @@ using test_support::ymd;
 
 HolidayCalendar calendar_with(std::vector<year_month_day> holidays) {
     HolidayCalendar calendar;
-    calendar.holidays = std::move(holidays);
+    calendar.set_holidays(std::move(holidays));
     return calendar;
 }
 

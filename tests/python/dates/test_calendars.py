@@ -4,6 +4,7 @@ pickling, and the market calendars read from the optional holidays package."""
 import copy
 import datetime
 import pickle
+import random
 import re
 import sys
 
@@ -57,6 +58,25 @@ def test_holidays_are_any_iterable_of_dates_kept_sorted_and_unique(holidays):
     calendar = tdate.HolidayCalendar("X", holidays)
     assert calendar.holidays == (NEW_YEAR, MAY_DAY)
     assert all(type(day) is datetime.date for day in calendar.holidays)
+
+
+def test_unsorted_repeated_holidays_make_the_same_calendar_as_sorted_ones():
+    # Every day of 2024 and 2025 a holiday or not at random; given shuffled and repeated, the
+    # calendar answers, compares, hashes, prints and pickles as the sorted list gives.
+    rng = random.Random(7)
+    start = datetime.date(2024, 1, 1)
+    days = [start + datetime.timedelta(k) for k in range(731) if rng.random() < 0.2]
+    jumbled = days + rng.sample(days, len(days) // 2)
+    rng.shuffle(jumbled)
+    ordered, shuffled = tdate.HolidayCalendar("X", days), tdate.HolidayCalendar("X", jumbled)
+    assert shuffled.holidays == tuple(days)
+    assert shuffled == ordered and hash(shuffled) == hash(ordered)
+    assert repr(shuffled) == repr(ordered)
+    assert pickle.dumps(shuffled) == pickle.dumps(ordered)
+    for k in range(-3, 740):
+        day = start + datetime.timedelta(k)
+        assert (tdate.add_tenor(day, tdate.Tenor("0D"), shuffled, tdate.BDC.FOLLOWING)
+                == tdate.add_tenor(day, tdate.Tenor("0D"), ordered, tdate.BDC.FOLLOWING))
 
 
 @pytest.mark.parametrize(
