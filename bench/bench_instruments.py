@@ -5,11 +5,18 @@ call, built before the clock starts): the coupon schedule is generated, cut at s
 for flows, priced into cash amounts. "cached" calls it again and again on one bond at one
 market date, which the bond answers from its caches. Both include the conversion of the result
 into Python objects (60 tuples of dates and floats for _schedule and _flows).
+
+Pickling: one bond dumped and loaded on its own (the pickle memo shares nothing), and a list of
+bonds, per bond; and copy.deepcopy. TARGETS holds the most a single bond's dump and load may
+take.
 """
 
 from __future__ import annotations
 
+import copy
 import datetime as dt
+import pickle
+import time
 
 import common
 from tarnbeck import date as tdate
@@ -21,10 +28,40 @@ COUPON = 0.0475
 OPERATIONS = ("_flows", "_accrued_interests", "_schedule")
 FRESH_BONDS = 2000
 CACHED_CALLS = 20000
+PICKLED_BONDS = 2000
+
+TARGETS = {
+    "dump": common.Target("pickle.dumps of one bond", 5.0, "µs"),
+    "load": common.Target("pickle.loads of one bond", 5.0, "µs"),
+}
 
 
 def new_bond():
     return common.tarnbeck_bond(DATED, MATURITY, COUPON, 0.99)
+
+
+def pickling_timings(clock=time.perf_counter) -> dict[str, float]:
+    """Seconds per bond of each way of pickling and copying, timed by `clock`."""
+    bonds = [new_bond() for _ in range(PICKLED_BONDS)]
+    blobs = [pickle.dumps(bond) for bond in bonds]
+    book = pickle.dumps(bonds)
+
+    def per_bond(work, calls=1):
+        return common.per_call(work, calls, clock=clock) / PICKLED_BONDS
+
+    return {
+        "dump": per_bond(lambda: [pickle.dumps(bond) for bond in bonds]),
+        "load": per_bond(lambda: [pickle.loads(blob) for blob in blobs]),
+        "dump a list": per_bond(lambda: pickle.dumps(bonds)),
+        "load a list": per_bond(lambda: pickle.loads(book)),
+        "deepcopy": per_bond(lambda: [copy.deepcopy(bond) for bond in bonds]),
+    }
+
+
+def measure_targets() -> dict[common.Target, float]:
+    """Each target's figure, measured afresh in processor time."""
+    timings = pickling_timings(time.thread_time)
+    return {target: timings[key] * 1e6 for key, target in TARGETS.items()}
 
 
 def main() -> None:
@@ -47,6 +84,11 @@ def main() -> None:
     common.print_table(
         f"Bond operations, 30-year semiannual bond ({periods} periods left), microseconds per call",
         ["operation", "cold", "cached", "cold/cached"], rows)
+    pickling = [[name, common.microseconds(seconds),
+                 TARGETS[name].cell(seconds * 1e6) if name in TARGETS else ""]
+                for name, seconds in pickling_timings().items()]
+    common.print_table(f"Pickling {PICKLED_BONDS:,} bonds, microseconds per bond",
+                       ["operation", "µs", "target"], pickling)
 
 
 if __name__ == "__main__":

@@ -37,7 +37,7 @@ import common  # noqa: E402
 import tarnbeck  # noqa: E402
 
 # The benchmarks that hold speed targets.
-TARGETED = (bench_dates, bench_arrays, bench_calendars)
+TARGETED = (bench_dates, bench_instruments, bench_arrays, bench_calendars)
 
 
 def header() -> None:

@@ -324,12 +324,24 @@ void bind_debt_instrument(py::module_& m) {
     }
 }
 
-ConstructorCall bill_call(const Bill& bill) {
+// The constructor's arguments, in its order, as plain values.
+py::tuple bill_state(const Bill& bill) {
     const auto [quote, quote_type] = quote_of(bill);
-    return {py::make_tuple(bill.issuer, bill.currency, bill.issue_date, bill.maturity_date,
-                           bill.bdc, bill.dcm, bill.calendar, quote, quote_type, bill.face_value,
-                           bill.settlement_lag),
-            {}};
+    return py::make_tuple(bill.issuer, bill.currency, plain::from_date(bill.issue_date),
+                          plain::from_date(bill.maturity_date), plain::from_enum(bill.bdc),
+                          plain::from_enum(bill.dcm), bill.calendar, quote,
+                          plain::from_enum(quote_type), bill.face_value,
+                          plain::from_tenor(bill.settlement_lag));
+}
+
+Bill bill_from_state(const py::tuple& state) {
+    plain::check_size(state, 11, "Bill");
+    return Bill(state[0].cast<std::string>(), state[1].cast<std::string>(),
+                plain::to_date(state[2]), plain::to_date(state[3]),
+                plain::to_enum<Calendar::BusinessDayConvention>(state[4]),
+                plain::to_enum<Calendar::DayCountMethod>(state[5]), state[6].cast<std::string>(),
+                state[7].cast<double>(), plain::to_enum<QuoteType>(state[8]),
+                state[9].cast<double>(), plain::to_tenor(state[10]));
 }
 
 // Instruments print short: what tells one from another in a list of them.
@@ -351,24 +363,32 @@ void bind_bill(py::module_& m) {
     def_twin(bill, "price", "_price", without_gil(&Bill::price));
     // No public twin: for a price quote this is a money-market yield, not a discount rate.
     bill.def("_discount_rate", without_gil(&Bill::discount_rate));
-    def_pickle(bill, bill_call);
+    def_compact_pickle(bill, bill_state, bill_from_state);
 }
 
-ConstructorCall bond_call(const Bond& bond) {
+// The constructor's arguments, in its order, the options last, as plain values.
+py::tuple bond_state(const Bond& bond) {
     const auto [quote, quote_type] = quote_of(bond);
-    ConstructorCall call{
-        py::make_tuple(bond.issuer, bond.currency, bond.issue_date, bond.dated_date,
-                       bond.maturity_date, bond.bdc, bond.dcm, bond.calendar, quote,
-                       bond.coupon_rate, quote_type, bond.face_value, bond.settlement_lag,
-                       bond.pay_freq, bond.yield_calc_type),
-        {}};
-    if (bond.get_end_of_month()) {
-        call.keywords["end_of_month"] = true;
-    }
-    if (const std::optional<date::year_month_day> first = bond.get_first_coupon_date()) {
-        call.keywords["first_coupon_date"] = *first;
-    }
-    return call;
+    return py::make_tuple(bond.issuer, bond.currency, plain::from_date(bond.issue_date),
+                          plain::from_date(bond.dated_date), plain::from_date(bond.maturity_date),
+                          plain::from_enum(bond.bdc), plain::from_enum(bond.dcm), bond.calendar,
+                          quote, bond.coupon_rate, plain::from_enum(quote_type), bond.face_value,
+                          plain::from_tenor(bond.settlement_lag), plain::from_tenor(bond.pay_freq),
+                          plain::from_enum(bond.yield_calc_type), bond.get_end_of_month(),
+                          plain::from_optional_date(bond.get_first_coupon_date()));
+}
+
+Bond bond_from_state(const py::tuple& state) {
+    plain::check_size(state, 17, "Bond");
+    return Bond(state[0].cast<std::string>(), state[1].cast<std::string>(),
+                plain::to_date(state[2]), plain::to_date(state[3]), plain::to_date(state[4]),
+                plain::to_enum<Calendar::BusinessDayConvention>(state[5]),
+                plain::to_enum<Calendar::DayCountMethod>(state[6]), state[7].cast<std::string>(),
+                state[8].cast<double>(), state[9].cast<double>(),
+                plain::to_enum<QuoteType>(state[10]), state[11].cast<double>(),
+                plain::to_tenor(state[12]), plain::to_tenor(state[13]),
+                plain::to_enum<YieldCalcType>(state[14]), state[15].cast<bool>(),
+                plain::to_optional_date(state[16]));
 }
 
 std::string bond_repr(const py::object& self) {
@@ -408,7 +428,7 @@ void bind_bond(py::module_& m) {
         def_accessor_property(bond, name, ("_get_" + std::string(name)).c_str());
     }
     bind_bond_analytics(bond);
-    def_pickle(bond, bond_call);
+    def_compact_pickle(bond, bond_state, bond_from_state);
 }
 
 // A loop over many bonds, as a float64 array, run without the GIL.

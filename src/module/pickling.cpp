@@ -1,5 +1,9 @@
 #include "module/pickling.hpp"
 
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
 #include "module/instance_state.hpp"
 
 namespace py = pybind11;
@@ -7,6 +11,19 @@ namespace py = pybind11;
 namespace tarnbeck {
 
 namespace {
+constexpr const char* kAlreadyBuilt = "cannot restore the state of an initialised ";
+constexpr const char* kDayNumberPrefix = "Cannot restore a date from day number ";
+constexpr const char* kDayNumberSuffix = ": it lies outside the years 1 to 9999";
+constexpr const char* kPayloadPrefix = "Cannot restore a ";
+constexpr const char* kPayloadMiddle = " state: it holds ";
+constexpr const char* kPayloadSuffix = " values, not ";
+
+// The days datetime.date can hold, as day numbers since 1970-01-01.
+constexpr long long kFirstDayNumber =
+    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
+constexpr long long kLastDayNumber =
+    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
+
 // An enumeration member prints as the expression that names it.
 std::string argument_repr(const py::handle& argument) {
     if (py::hasattr(py::type::of(argument), "__members__")) {
@@ -21,7 +38,9 @@ namespace pickling_detail {
 py::object python_state(const py::handle& self) {
     // object's own reading, whatever __getstate__ a class defines (an enumeration's gives its
     // value, which the constructor call already carries).
-    return py::module_::import("builtins").attr("object").attr("__getstate__")(self);
+    // Read from the type itself: importing builtins on every reduction costs more than the
+    // reading.
+    return py::handle(reinterpret_cast<PyObject*>(&PyBaseObject_Type)).attr("__getstate__")(self);
 }
 
 void restore_python_state(const py::handle& self, const py::handle& state) {
@@ -59,7 +78,66 @@ void def_restore_python_state(const py::handle& cls) {
         py::name("_restore_state"), py::is_method(cls), py::arg("state"));
 }
 
+void def_restore_compact_state(const py::handle& cls) {
+    const py::object constructor = cls.attr("__setstate__");
+    const std::string name = cls.attr("__name__").cast<std::string>();
+    cls.attr("__setstate__") = py::cpp_function(
+        [constructor, name](const py::object& self, std::tuple<py::tuple, py::object> state) {
+            if (constructed_value(self.ptr()) != nullptr) {
+                throw py::type_error(kAlreadyBuilt + name);
+            }
+            constructor(self, std::get<0>(state));
+            restore_python_state(self, std::get<1>(state));
+        },
+        py::name("_restore_state"), py::is_method(cls), py::arg("state"));
+}
+
+py::object new_object() {
+    // Taken from sys.modules where the interpreter's start-up has put it; an import statement
+    // on every reduction would cost a third of the reduction.
+    const py::object loaded =
+        py::reinterpret_steal<py::object>(PyImport_GetModule(py::str("copyreg").ptr()));
+    if (!loaded) {
+        if (PyErr_Occurred() != nullptr) {
+            throw py::error_already_set();
+        }
+        return py::module_::import("copyreg").attr("__newobj__");
+    }
+    return loaded.attr("__newobj__");
+}
+
 }  // namespace pickling_detail
+
+namespace plain {
+
+date::year_month_day to_date(const py::handle& value) {
+    const auto number = value.cast<long long>();
+    if (number < kFirstDayNumber || number > kLastDayNumber) {
+        throw std::invalid_argument(kDayNumberPrefix + std::to_string(number) + kDayNumberSuffix);
+    }
+    return date::sys_days{date::days{static_cast<int>(number)}};
+}
+
+py::object from_optional_date(const std::optional<date::year_month_day>& day) {
+    return day ? py::object(from_date(*day)) : py::object(py::none());
+}
+
+std::optional<date::year_month_day> to_optional_date(const py::handle& value) {
+    if (value.is_none()) {
+        return std::nullopt;
+    }
+    return to_date(value);
+}
+
+void check_size(const py::tuple& payload, std::size_t size, const char* kind) {
+    if (payload.size() != size) {
+        throw std::invalid_argument(kPayloadPrefix + std::string(kind) + kPayloadMiddle +
+                                    std::to_string(payload.size()) + kPayloadSuffix +
+                                    std::to_string(size));
+    }
+}
+
+}  // namespace plain
 
 std::string call_repr(const py::handle& self, const ConstructorCall& call) {
     std::string text = py::type::of(self).attr("__name__").cast<std::string>() + "(";

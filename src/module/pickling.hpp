@@ -3,16 +3,22 @@
 // and copy/deepcopy by calling the class again, with the ConstructorCall call_of(native) gives;
 // state_of/restore carry what no constructor argument can; a Python subclass's instance
 // dictionary and __slots__ values travel too; def_call_repr prints that call. Every class of
-// the module pickles this way, enumerations and calendars included.
+// the module pickles this way, enumerations and calendars included, but the instruments:
+// def_compact_pickle(cls, state_of, from_state) carries a tuple of plain values instead (dates
+// as day numbers, enumerations as numbers, tenors as texts), rebuilt in place on loading.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include <date/date.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+
+#include "dates/tenor.hpp"
 
 namespace tarnbeck {
 
@@ -49,7 +55,50 @@ void restore_python_state(const pybind11::handle& self, const pybind11::handle& 
 // which initialises an instance from its value) for instances not yet initialised.
 void def_restore_python_state(const pybind11::handle& cls);
 
+// Makes the class's in-place constructor (pybind11's pickle __setstate__) restore a compact
+// state: (payload, python_state) on an instance not yet built, the payload through that
+// constructor, then the Python state; an instance already built refuses, with TypeError.
+void def_restore_compact_state(const pybind11::handle& cls);
+
+// copyreg.__newobj__: the reduction (copyreg.__newobj__, (cls,), state) builds an instance
+// without calling its __init__ (pickle's NEWOBJ at protocol 2 and above), then sets its state.
+pybind11::object new_object();
+
 }  // namespace pickling_detail
+
+// Plain values of a compact state: each pickles as a bare number or text, which the pickle
+// memo needs no class for, where an enumeration member, a Tenor or a datetime.date each make
+// their own reduction and name their own class.
+namespace plain {
+
+// Days since 1970-01-01.
+inline pybind11::int_ from_date(date::year_month_day day) {
+    return pybind11::int_(date::sys_days{day}.time_since_epoch().count());
+}
+// ValueError for a day number outside the years 1 to 9999, or that is no integer.
+date::year_month_day to_date(const pybind11::handle& value);
+
+template <typename Enum>
+pybind11::int_ from_enum(Enum value) {
+    return pybind11::int_(static_cast<std::underlying_type_t<Enum>>(value));
+}
+// Any number of the enumeration's underlying type, as the enumeration's own constructor takes.
+template <typename Enum>
+Enum to_enum(const pybind11::handle& value) {
+    return static_cast<Enum>(value.cast<std::underlying_type_t<Enum>>());
+}
+
+inline pybind11::str from_tenor(const Tenor& tenor) { return pybind11::str(tenor.text); }
+inline Tenor to_tenor(const pybind11::handle& value) { return Tenor(value.cast<std::string>()); }
+
+// A date or None.
+pybind11::object from_optional_date(const std::optional<date::year_month_day>& day);
+std::optional<date::year_month_day> to_optional_date(const pybind11::handle& value);
+
+// ValueError unless `payload` holds `size` values.
+void check_size(const pybind11::tuple& payload, std::size_t size, const char* kind);
+
+}  // namespace plain
 
 // __reduce__ serves every protocol: defining it keeps object.__reduce_ex__ from falling back to
 // copyreg's protocol 0 and 1 reduction, which cannot build a pybind11 instance.
@@ -90,6 +139,29 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of, StateO
             pickling_detail::restore_python_state(self, std::get<1>(state));
         },
         py::name("_restore_state"), py::is_method(cls));
+}
+
+// Pickles and copies through a compact state: state_of(native) gives a tuple of plain values
+// (see plain above), from_state(tuple) builds the native value back, in the instance that
+// pickle or copy made without calling __init__. For classes built by the thousand (a book of
+// bonds), where one reduction per enumeration and tenor argument would cost more than the
+// object itself.
+template <typename Class, typename... Options, typename StateOf, typename FromState>
+void def_compact_pickle(pybind11::class_<Class, Options...>& cls, StateOf state_of,
+                        FromState from_state) {
+    namespace py = pybind11;
+    cls.def("__reduce__", [state_of](const py::object& self) {
+        const Class& native = self.cast<const Class&>();
+        return py::make_tuple(
+            pickling_detail::new_object(), py::make_tuple(py::type::of(self)),
+            py::make_tuple(state_of(native), pickling_detail::python_state(self)));
+    });
+    // pybind11's pickle support gives the in-place constructor; its __getstate__ is not part
+    // of this class's face (the reduction above carries the state).
+    cls.def(py::pickle([state_of](const Class& native) { return state_of(native); },
+                       [from_state](const py::tuple& payload) { return from_state(payload); }));
+    py::delattr(cls, "__getstate__");
+    pickling_detail::def_restore_compact_state(cls);
 }
 
 // "Name(arg, ..., key=value)" with the class's own name: each argument by its repr, an

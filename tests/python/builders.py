@@ -5,7 +5,9 @@ names and settings the tests share.
 Each builder has the reference terms as defaults and takes any of them as a keyword, so a test
 names only what it varies."""
 
+import copyreg
 import datetime
+import functools
 import math
 import threading
 
@@ -121,6 +123,20 @@ def bond_arguments(*, dated=BOND_DATED, maturity=BOND_MATURITY, issue=None, quot
     return (t["issuer"], t["currency"], dated if issue is None else issue, dated, maturity,
             t["bdc"], t["dcm"], t["calendar"], quote, coupon, quote_type, t["face"],
             tdate.Tenor(t["lag"]), tdate.Tenor(pay_freq), yield_calc_type)
+
+
+def rebuilt_as(original, cls):
+    """An instance of `cls` (a subclass of the class of `original`, say) holding the value of
+    `original`, rebuilt from its reduction as pickle would, with `cls` in place of its class."""
+    rebuild, args, *state = original.__reduce__()
+    if rebuild is copyreg.__newobj__:
+        twin = cls.__new__(cls)
+    else:
+        keywords = rebuild.keywords if isinstance(rebuild, functools.partial) else {}
+        twin = cls(*args, **keywords)
+    if state:
+        twin.__setstate__(state[0])
+    return twin
 
 
 def make_bond(**terms):

@@ -2,7 +2,6 @@
 instances hold the same native value; any other class is refused with TypeError, so that no
 object is read or destroyed as a native type it is not."""
 
-import functools
 import os
 import subprocess
 import sys
@@ -13,7 +12,7 @@ import pytest
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import D, make_bill, make_bond, make_ctx, registered_classes
+from builders import D, make_bill, make_bond, make_ctx, rebuilt_as, registered_classes
 
 
 def make_curve():
@@ -82,13 +81,6 @@ def subclass_of(cls, name):
     return type(name, (cls,), {})
 
 
-def rebuilt_as(obj, cls):
-    """An instance of `cls` made from the constructor call that rebuilds `obj`."""
-    rebuild, args = obj.__reduce__()[:2]
-    keywords = rebuild.keywords if isinstance(rebuild, functools.partial) else {}
-    return cls(*args, **keywords)
-
-
 @pytest.mark.parametrize("name", sorted(FRESH))
 def test_subclasses_of_the_same_class_trade_places(name):
     # CPython itself refuses a class and its subclass where their memory is freed differently;
@@ -113,7 +105,7 @@ def test_subclasses_of_the_same_class_trade_places(name):
      pytest.param(type("Plain", (), {}), id="plain-python-class")],
 )
 def test_a_subclass_cannot_take_another_layout(target):
-    bond = subclass_of(rates.Bond, "Tagged")(*make_bond().__reduce__()[1])
+    bond = rebuilt_as(make_bond(), subclass_of(rates.Bond, "Tagged"))
     with pytest.raises(TypeError, match="__class__ assignment"):
         bond.__class__ = target
     assert bond._get_issuer() == "TREASURY"

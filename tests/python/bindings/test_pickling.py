@@ -2,8 +2,8 @@
 
 import copy
 import datetime
-import functools
 import pickle
+import pickletools
 import re
 
 import pytest
@@ -12,7 +12,7 @@ from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
 from builders import (CAL, CONTINUOUS, GLOBAL, LOCAL, NSS, bond_arguments, make_bill, make_bond,
-                      make_ctx, registered_classes)
+                      make_ctx, rebuilt_as, registered_classes)
 
 PROTOCOLS = range(pickle.HIGHEST_PROTOCOL + 1)
 CURVE_DATE = datetime.date(2024, 6, 3)
@@ -294,13 +294,118 @@ def test_requoted_instrument_travels_with_its_new_quote():
     assert (twin._get_quote(), twin._get_quote_type()) == (0.97, DIRTY)
 
 
+def pickled_globals(value, protocol):
+    """The names of the globals a pickle of `value` refers to."""
+    names, strings = [], []
+    for opcode, argument, _ in pickletools.genops(pickle.dumps(value, protocol)):
+        if opcode.name in ("GLOBAL", "INST"):
+            names.append(argument.replace(" ", "."))
+        elif opcode.name == "STACK_GLOBAL":
+            names.append(".".join(strings[-2:]))
+        elif isinstance(argument, str):
+            strings.append(argument)
+    return names
+
+
+INSTRUMENTS = {
+    "Bill": make_bill,
+    "Bond": make_bond,
+    "Bond-options": lambda: rates.Bond(*bond_arguments(dated=datetime.date(2019, 10, 31)),
+                                       end_of_month=True,
+                                       first_coupon_date=datetime.date(2020, 6, 30)),
+}
+
+
+@pytest.mark.parametrize("protocol", PROTOCOLS)
+@pytest.mark.parametrize("kind", INSTRUMENTS)
+def test_instrument_pickles_as_plain_values(kind, protocol):
+    # A book of instruments pickles at the cost of its numbers and texts: no enumeration, tenor
+    # or date reduces on its own, each naming its class.
+    instrument = INSTRUMENTS[kind]()
+    # (Protocols 0 to 2 write copyreg by its Python 2 name.)
+    assert set(pickled_globals(instrument, protocol)) <= {
+        f"tarnbeck.rates.{type(instrument).__name__}", "copyreg.__newobj__",
+        "copy_reg.__newobj__"}
+
+
+# Pickles written while instruments pickled as their constructor call still load.
+OLD_PICKLES = [
+    pytest.param(
+        b"\x80\x02ctarnbeck.rates\nBill\nq\x00(X\x08\x00\x00\x00TREASURYq\x01X\x03\x00\x00\x00EURq"
+        b"\x02cdatetime\ndate\nq\x03c_codecs\nencode\nq\x04X\x05\x00\x00\x00\x07\xc3\xa7\n\x03q\x05X"
+        b"\x06\x00\x00\x00latin1q\x06\x86q\x07Rq\x08\x85q\tRq\nh\x03h\x04X\x05\x00\x00\x00\x07\xc3\xa8"
+        b"\x04\x01q\x0bh\x06\x86q\x0cRq\r\x85q\x0eRq\x0fctarnbeck.date\nBDC\nq\x10K\x01\x85q\x11Rq"
+        b"\x12ctarnbeck.date\nDCM\nq\x13K\x01\x85q\x14Rq\x15X\x03\x00\x00\x00CALq\x16G?\xa9\x99"
+        b"\x99\x99\x99\x99\x9actarnbeck.rates\nQuoteType\nq\x17K\x00\x85q\x18Rq\x19G@Y\x00\x00"
+        b"\x00\x00\x00\x00ctarnbeck.date\nTenor\nq\x1aX\x02\x00\x00\x000Dq\x1b\x85q\x1cRq\x1dtq"
+        b"\x1eRq\x1f.",
+        "Bill", id="Bill"),
+    pytest.param(
+        b"\x80\x02cfunctools\npartial\nq\x00ctarnbeck.rates\nBond\nq\x01\x85q\x02Rq\x03(h\x01)}q"
+        b"\x04(X\x0c\x00\x00\x00end_of_monthq\x05\x88X\x11\x00\x00\x00first_coupon_dateq\x06cdatetime"
+        b"\ndate\nq\x07c_codecs\nencode\nq\x08X\x05\x00\x00\x00\x07\xc3\xa4\x06\x1eq\tX\x06\x00"
+        b"\x00\x00latin1q\n\x86q\x0bRq\x0c\x85q\rRq\x0euNtq\x0fb(X\x08\x00\x00\x00TREASURYq\x10X"
+        b"\x03\x00\x00\x00EURq\x11h\x07h\x08X\x05\x00\x00\x00\x07\xc3\xa3\n\x1fq\x12h\n\x86q\x13"
+        b"Rq\x14\x85q\x15Rq\x16h\x07h\x08X\x05\x00\x00\x00\x07\xc3\xa3\n\x1fq\x17h\n\x86q\x18Rq"
+        b"\x19\x85q\x1aRq\x1bh\x07h\x08X\x05\x00\x00\x00\x07\xc3\xa7\x01\x0fq\x1ch\n\x86q\x1dRq"
+        b"\x1e\x85q\x1fRq ctarnbeck.date\nBDC\nq!K\x01\x85q\"Rq#ctarnbeck.date\nDCM\nq$K\x01\x85q%Rq&X"
+        b"\x03\x00\x00\x00CALq\'G?\xf0\x00\x00\x00\x00\x00\x00G?\xa9\x99\x99\x99\x99\x99\x9ac"
+        b"tarnbeck.rates\nQuoteType\nq(K\x03\x85q)Rq*G@Y\x00\x00\x00\x00\x00\x00ctarnbeck.date\nTenor"
+        b"\nq+X\x02\x00\x00\x000Dq,\x85q-Rq.h+X\x02\x00\x00\x006Mq/\x85q0Rq1ctarnbeck.rates\nYield"
+        b"CalcType\nq2K\x04\x85q3Rq4tq5Rq6.",
+        "Bond-options", id="Bond-options"),
+]
+
+
+@pytest.mark.parametrize(("data", "kind"), OLD_PICKLES)
+def test_old_instrument_pickles_still_load(data, kind):
+    assert instrument_terms(pickle.loads(data)) == instrument_terms(INSTRUMENTS[kind]())
+
+
+def instrument_payload(kind, **changes):
+    """The plain values an instrument pickles, with the items at the given positions changed."""
+    values = list(INSTRUMENTS[kind]().__reduce__()[2][0])
+    for position, value in changes.items():
+        values[int(position.lstrip("_"))] = value
+    return tuple(values)
+
+
+@pytest.mark.parametrize(
+    ("kind", "payload", "message"),
+    [
+        pytest.param("Bond", instrument_payload("Bond")[:-1],
+                     "Cannot restore a Bond state: it holds 16 values, not 17", id="Bond-short"),
+        pytest.param("Bill", instrument_payload("Bill") + (1,),
+                     "Cannot restore a Bill state: it holds 12 values, not 11", id="Bill-long"),
+        pytest.param("Bond", instrument_payload("Bond", _4=-719163),
+                     "Cannot restore a date from day number -719163: it lies outside the years "
+                     "1 to 9999", id="before-year-1"),
+        pytest.param("Bill", instrument_payload("Bill", _3=2932897),
+                     "Cannot restore a date from day number 2932897: it lies outside the years "
+                     "1 to 9999", id="after-year-9999"),
+        pytest.param("Bond", instrument_payload("Bond", _13="6Q"), "6Q", id="bad-tenor"),
+    ],
+)
+def test_restoring_an_instrument_from_bad_values_is_a_value_error(kind, payload, message):
+    cls = type(INSTRUMENTS[kind]())
+    with pytest.raises(ValueError, match=re.escape(message)):
+        cls.__new__(cls).__setstate__((payload, None))
+
+
+@pytest.mark.parametrize("kind", INSTRUMENTS)
+def test_restoring_into_a_built_instrument_is_refused(kind):
+    instrument = INSTRUMENTS[kind]()
+    with pytest.raises(TypeError, match="cannot restore the state of an initialised "):
+        instrument.__setstate__(instrument.__reduce__()[2])
+
+
 class TaggedBond(rates.Bond):
     """A Python subclass whose instances take attributes."""
 
 
 @pytest.mark.parametrize("duplicate", DUPLICATORS)
 def test_subclass_keeps_its_class_and_attributes(duplicate):
-    bond = TaggedBond(*make_bond().__reduce__()[1])
+    bond = rebuilt_as(make_bond(), TaggedBond)
     bond.desk = ["rates", "EUR"]
     twin = duplicate(bond)
     assert type(twin) is TaggedBond
@@ -338,16 +443,6 @@ def subclass(kind, body):
         cls.__module__ = __name__
         globals()[name] = cls
     return globals()[name]
-
-
-def rebuilt_as(original, cls):
-    """An instance of `cls` holding the value of `original`, from the call that rebuilds it."""
-    rebuild, args, *state = original.__reduce__()
-    keywords = rebuild.keywords if isinstance(rebuild, functools.partial) else {}
-    twin = cls(*args, **keywords)
-    if state:
-        twin.__setstate__(state[0])
-    return twin
 
 
 @pytest.mark.parametrize("duplicate", DUPLICATORS)
@@ -471,7 +566,7 @@ def test_model_changes_in_place_so_it_has_no_hash():
                      id="Bill"),
         pytest.param(make_bond(), "<Bond 'TREASURY' 0.05 maturing 2023-01-15 quoted 1.0 CLEAN_PRICE>",
                      id="Bond"),
-        pytest.param(TaggedBond(*make_bond().__reduce__()[1]),
+        pytest.param(rebuilt_as(make_bond(), TaggedBond),
                      "<TaggedBond 'TREASURY' 0.05 maturing 2023-01-15 quoted 1.0 CLEAN_PRICE>",
                      id="Bond-subclass"),
         pytest.param(make_curve([make_bill(), None]),
