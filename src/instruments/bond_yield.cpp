@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "instruments/bond.hpp"
 #include "instruments/bond_schedule.hpp"
@@ -40,6 +43,15 @@ std::int32_t Bond::frequency_of_period() const {
     return frequency;
 }
 
+namespace {
+// Whether a coupon period is exactly one period of the compounding frequency: 1, 2, 3, 4, 6
+// or 12 months (or a year); 5 months at a frequency of 2 is not.
+bool whole_periods(const Tenor& period, std::int32_t frequency) {
+    const std::int64_t months = 12 * static_cast<std::int64_t>(period.years) + period.months;
+    return period.weeks == 0 && period.days == 0 && months * frequency == 12;
+}
+}  // namespace
+
 bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const {
     // Every row but a final stub ends on the roll date of its position from the anchor; an
     // irregular first period ends on the anchor itself, roll date 0.
@@ -55,6 +67,23 @@ YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const 
     if (rows.empty()) {
         // Settlement on the maturity date: nothing is left to receive.
         return YieldPricer::nothing_left();
+    }
+    if (!whole_periods(pay_freq, static_cast<std::int32_t>(n))) {
+        // A coupon period the frequency does not divide the year into (5, 7 or 8 months, say):
+        // each row pays its own coupon and lies its own fraction of a period after the one
+        // before, so that no row is stretched to a whole period nor paid c / n.
+        std::vector<double> periods;
+        periods.reserve(rows.size());
+        // From settlement: zero once the first row is cut there, the wait for the dated date
+        // when settlement comes before it.
+        double elapsed =
+            n * Calendar::year_frac(settlement_date(view, ctx), rows.front().accrual_start, dcm);
+        for (const SchedulePeriod& row : rows) {
+            elapsed += n * row.year_fraction;
+            periods.push_back(elapsed);
+        }
+        return YieldPricer::fractional_periods(n, unit_amounts(rows, view, ctx),
+                                               std::move(periods));
     }
     // Settlement within an irregular first coupon period: its coupon is not c / n, and when the
     // period is long the first payment lies more than one period away.

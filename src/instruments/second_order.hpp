@@ -72,6 +72,10 @@ inline SecondOrder expm1(const SecondOrder& x) {
     const double e = std::exp(x.value);
     return chain(x, std::expm1(x.value), e, e);
 }
+inline SecondOrder exp(const SecondOrder& x) {
+    const double e = std::exp(x.value);
+    return chain(x, e, e, e);
+}
 inline SecondOrder log1p(const SecondOrder& x) {
     const double r = 1.0 / (1.0 + x.value);
     return chain(x, std::log1p(x.value), r, -r * r);

@@ -54,6 +54,16 @@ YieldPricer YieldPricer::short_final_period(double frequency, std::vector<double
     return pricer;
 }
 
+YieldPricer YieldPricer::fractional_periods(double frequency, std::vector<double> amounts,
+                                            std::vector<double> periods) {
+    YieldPricer pricer;
+    pricer.form_ = amounts.empty() ? Form::NOTHING_LEFT : Form::FRACTIONAL;
+    pricer.frequency_ = frequency;
+    pricer.amounts_ = std::move(amounts);
+    pricer.periods_ = std::move(periods);
+    return pricer;
+}
+
 // Written once for doubles and for SecondOrder numbers: the price and its derivatives come from
 // the same arithmetic.
 template <typename Number>
@@ -71,6 +81,8 @@ Number YieldPricer::evaluate(const Number& yield_rate) const {
         return regular_price(yield_rate);
     case Form::FLOWS:
         return flows_price(yield_rate);
+    case Form::FRACTIONAL:
+        return fractional_price(yield_rate);
     }
     return Number{0.0};  // every form is handled above
 }
@@ -134,6 +146,20 @@ Number YieldPricer::flows_price(const Number& yield_rate) const {
     return pow(v, first_fraction_) * sum;
 }
 
+template <typename Number>
+Number YieldPricer::fractional_price(const Number& yield_rate) const {
+    using std::exp;
+    using std::log1p;
+    // (1 + y/n)^-p as exp(-p log1p(y/n)): exactly 1 at a zero yield, so that the price there is
+    // the plain sum of the amounts, and no digits lost to 1 + y/n at small yields.
+    const Number log_growth = log1p(yield_rate / frequency_);
+    Number price = 0.0 * log_growth;
+    for (std::size_t i = 0; i < amounts_.size(); ++i) {
+        price = price + amounts_[i] * exp(-periods_[i] * log_growth);
+    }
+    return price;
+}
+
 double YieldPricer::operator()(double yield_rate) const { return evaluate(yield_rate); }
 
 SecondOrder YieldPricer::with_derivatives(double yield_rate) const {
@@ -151,6 +177,7 @@ std::optional<double> YieldPricer::macaulay_factor(double yield_rate) const {
     case Form::NOTHING_LEFT:
     case Form::REGULAR_PERIODS:
     case Form::FLOWS:
+    case Form::FRACTIONAL:
         break;
     }
     return 1 + yield_rate / frequency_;

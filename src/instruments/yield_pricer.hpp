@@ -30,6 +30,12 @@ public:
     // final regular period is.
     static YieldPricer short_final_period(double frequency, std::vector<double> amounts,
                                           double first_fraction, double last_fraction);
+    // Street yield of rows that are not whole periods at the compounding frequency (a coupon
+    // period of 5, 7 or 8 months, say): each row's own amount per unit of face value,
+    // discounted at the compounded rate over `periods`, its distance from settlement in
+    // periods of the frequency (fractional, and increasing).
+    static YieldPricer fractional_periods(double frequency, std::vector<double> amounts,
+                                          std::vector<double> periods);
 
     double operator()(double yield_rate) const;
     // The price with its first and second derivatives in the yield, from the same formula.
@@ -41,7 +47,15 @@ public:
     std::optional<double> macaulay_factor(double yield_rate) const;
 
 private:
-    enum class Form { CURRENT, SIMPLE, NOTHING_LEFT, ONE_PERIOD, REGULAR_PERIODS, FLOWS };
+    enum class Form {
+        CURRENT,
+        SIMPLE,
+        NOTHING_LEFT,
+        ONE_PERIOD,
+        REGULAR_PERIODS,
+        FLOWS,
+        FRACTIONAL
+    };
 
     template <typename Number>
     Number evaluate(const Number& yield_rate) const;
@@ -49,6 +63,8 @@ private:
     Number regular_price(const Number& yield_rate) const;
     template <typename Number>
     Number flows_price(const Number& yield_rate) const;
+    template <typename Number>
+    Number fractional_price(const Number& yield_rate) const;
 
     Form form_ = Form::NOTHING_LEFT;
     double accrued_ = 0.0;
@@ -60,6 +76,7 @@ private:
     double last_fraction_ = 0.0;
     double one_period_amount_ = 0.0;  // redemption plus the single remaining coupon
     std::vector<double> amounts_;
+    std::vector<double> periods_;  // of the fractional form, one per amount
 };
 
 }  // namespace LinearInstruments

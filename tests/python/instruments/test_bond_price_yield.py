@@ -6,9 +6,11 @@ import re
 
 import pytest
 
+from tarnbeck import date as tdate
+
 from builders import BOND_COUPON as COUPON
 from builders import BOND_DATED as DATED
-from builders import CAL, DCM, QT, YCT, D, make_bond, make_ctx
+from builders import BDC, CAL, DCM, FACE, QT, YCT, D, make_bond, make_ctx
 
 # The reference bond of `make_bond` is 5% semi-annual, rolls on 15 January and 15 July, counts
 # ACT/360 and settles with no lag.
@@ -188,6 +190,8 @@ def test_simple_yield_at_maturity_does_not_converge():
         pytest.param("3M", MID, 0.001, id="quarterly-low-yield"),
         pytest.param("1Y", MID, 0.15, id="annual-high-yield"),
         pytest.param("5M", MID, 0.06, id="five-months-with-stub"),
+        pytest.param("7M", MID, 0.02, id="seven-months-with-stub"),
+        pytest.param("10M", D(2019, 12, 2), 0.09, id="ten-months-before-dated-date"),
         pytest.param("1M", MID, -0.01, id="monthly-negative-yield"),
     ],
 )
@@ -241,9 +245,7 @@ def test_street_price_with_nothing_left_is_zero():
     "pay_freq, frequency, maturity",
     [
         ("1M", 12, D(2025, 1, 15)), ("2M", 6, D(2025, 1, 15)), ("3M", 4, D(2025, 1, 15)),
-        ("4M", 3, D(2025, 1, 15)), ("5M", 2, D(2025, 1, 15)), ("6M", 2, D(2025, 1, 15)),
-        # Eight and five whole periods: the closed form of regular periods applies.
-        ("7M", 1, D(2024, 9, 15)), ("11M", 1, D(2024, 8, 15)),
+        ("4M", 3, D(2025, 1, 15)), ("6M", 2, D(2025, 1, 15)),
         ("12M", 1, D(2025, 1, 15)), ("1Y", 1, D(2025, 1, 15)),
     ],
 )
@@ -255,6 +257,72 @@ def test_compounding_frequency_from_the_coupon_period(pay_freq, frequency, matur
     schedule = bond._schedule(ctx)
     expected = street_price(0.04, COUPON, frequency, schedule[0][3], len(schedule))
     assert bond._dirty_price(ctx) == pytest.approx(expected, rel=1e-13)
+
+
+def fractional_street_price(bond, ctx, yield_rate, n):
+    """Each row's own amount discounted at y compounded n times a year over its distance from
+    settlement, in periods: the sum of n x the year fractions of the rows up to its end."""
+    settlement = bond._get_settlement_date(ctx)
+    rows, flows = bond._schedule(ctx), bond._flows(ctx)
+    dcm = bond._get_dcm()
+    periods = n * tdate.year_frac(settlement, rows[0][0], dcm)
+    price = 0.0
+    for row, (_, _, amount) in zip(rows, flows):
+        periods += n * row[3]
+        price += amount / FACE * (1 + yield_rate / n) ** -periods
+    return price
+
+
+# Coupon periods that are not whole periods of their compounding frequency (5 months at 2 a
+# year, 7 to 11 months at 1): each row pays its own coupon and is discounted over its own
+# fraction of a period.
+@pytest.mark.parametrize(
+    "pay_freq, n, maturity",
+    [
+        pytest.param("5M", 2, D(2025, 1, 15), id="5M-whole-rows"),
+        pytest.param("5M", 2, D(2024, 12, 1), id="5M-short-final"),
+        pytest.param("7M", 1, D(2024, 9, 15), id="7M-whole-rows"),
+        pytest.param("7M", 1, D(2025, 1, 15), id="7M-short-final"),
+        pytest.param("8M", 1, D(2025, 1, 15), id="8M-whole-rows"),
+        pytest.param("9M", 1, D(2025, 1, 15), id="9M-short-final"),
+        pytest.param("10M", 1, D(2025, 5, 15), id="10M-whole-rows"),
+        pytest.param("11M", 1, D(2024, 8, 15), id="11M-whole-rows"),
+        pytest.param("11M", 1, D(2025, 1, 15), id="11M-short-final"),
+    ],
+)
+@pytest.mark.parametrize("yield_rate", [0.0, 0.04, 0.12])
+@pytest.mark.parametrize("dcm", [DCM.ACT_360, DCM.ACT_ACT], ids=["ACT_360", "ACT_ACT"])
+def test_street_price_of_rows_that_are_not_whole_periods(pay_freq, n, maturity, yield_rate, dcm):
+    bond = make_bond(quote=yield_rate, quote_type=QT.RATE, pay_freq=pay_freq, maturity=maturity,
+                     dcm=dcm)
+    ctx = make_ctx(MID, CAL)
+    expected = fractional_street_price(bond, ctx, yield_rate, n)
+    assert bond._dirty_price(ctx) == pytest.approx(expected, rel=1e-14)
+
+
+# A ten-year 6% bond: its flows add up to 1.60 under ACT/ACT, where each coupon used to be
+# c / n of a 5- or 10-month row at n = 2, or c of an 8-month row at n = 1.
+@pytest.mark.parametrize("pay_freq", ["5M", "8M", "10M"])
+def test_street_price_at_zero_yield_is_the_sum_of_the_flows(pay_freq):
+    bond = make_bond(quote=0.0, quote_type=QT.RATE, pay_freq=pay_freq, coupon=0.06,
+                     maturity=D(2030, 1, 15), dcm=DCM.ACT_ACT)
+    ctx = make_ctx(DATED, CAL)
+    assert bond._dirty_price(ctx) == pytest.approx(1.60, rel=1e-14)
+
+
+# A five-year 4% bond at 4.5%, with a short final period: its 7- and 11-month rows used to be
+# discounted a whole year each (0.955715 and 0.986270).
+@pytest.mark.parametrize("pay_freq, dirty", [("7M", 1.006951), ("11M", 0.989831)])
+def test_street_price_discounts_rows_over_their_own_time(pay_freq, dirty):
+    bond = make_bond(quote=0.045, quote_type=QT.RATE, pay_freq=pay_freq, coupon=0.04,
+                     dated=D(2021, 6, 15), maturity=D(2026, 6, 15), dcm=DCM.ACT_365F,
+                     bdc=BDC.NO_ADJ)
+    ctx = make_ctx(D(2024, 3, 15), CAL)
+    price = bond._dirty_price(ctx)
+    assert price == pytest.approx(dirty, abs=5e-7)
+    # Rows on their own dates, additive day count: exactly the flows over their own times.
+    own_times = sum(amount / FACE * 1.045**-time for _, time, amount in bond._flows(ctx))
+    assert price == pytest.approx(own_times, rel=1e-13)
 
 
 @pytest.mark.parametrize("pay_freq", ["13M", "24M", "2Y", "1W", "2W", "14D", "1D"])

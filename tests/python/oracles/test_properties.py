@@ -383,6 +383,60 @@ def test_street_yield_round_trip(terms, yield_rate):
     assert twin._yield(ctx) == pytest.approx(yield_rate, abs=1e-8)
 
 
+# Coupon periods that the compounding frequency does not divide the year into, so that no row
+# is a whole period: 5 months at two periods a year, 7 to 11 at one.
+ODD_PERIODS = {"5M": 2, "7M": 1, "8M": 1, "9M": 1, "10M": 1, "11M": 1}
+
+
+@st.composite
+def odd_period_terms(draw):
+    dated = draw(dates(D(1990, 1, 1), D(2060, 12, 31)))
+    pay_freq = draw(st.sampled_from(sorted(ODD_PERIODS)))
+    months = int(pay_freq[:-1])
+    if draw(st.booleans()):
+        # A maturity on a roll date, without a short final period (a day the month cannot
+        # hold runs on into the next, as the roll dates do).
+        maturity = ref_shift(dated, months=months * _spread(draw, 1, 360 // months))
+    else:
+        maturity = dated + datetime.timedelta(days=_spread(draw, 28, 30 * 366))
+    span = (maturity - dated).days
+    offset = draw(st.one_of(st.integers(-60, span - 3), st.sampled_from([-1, 0, 1, span - 3])))
+    return {
+        "dated": dated, "maturity": maturity, "pay_freq": pay_freq,
+        "market": dated + datetime.timedelta(days=offset),
+        "bdc": draw(st.sampled_from(CONVENTIONS)),
+        "coupon": draw(st.floats(0.0, 0.12)),
+    }
+
+
+@settings(max_examples=150)
+@given(terms=odd_period_terms(),
+       method=st.sampled_from([DCM.ACT_360, DCM.ACT_365, DCM.ACT_365F, DCM.ACT_ACT]),
+       yield_rate=st.floats(-0.02, 0.08))
+def test_street_price_of_rows_that_are_not_whole_periods(terms, method, yield_rate):
+    ctx = make_ctx(terms["market"], CAL)
+    common = {key: terms[key] for key in ("dated", "maturity", "pay_freq", "bdc", "coupon")}
+    at_zero = make_bond(**common, dcm=method, quote=0.0, quote_type=QT.RATE)
+    if at_zero._get_settlement_date(ctx) >= terms["maturity"]:
+        return  # nothing left to price
+    flows = at_zero._flows(ctx)
+    assert at_zero._dirty_price(ctx) == pytest.approx(sum(f[2] for f in flows) / 100.0,
+                                                      rel=1e-13, abs=1e-15)
+    # At a yield: within 1e-3 of the flows discounted over their own times. The rows are
+    # measured on unadjusted dates and under ICMA for ACT/ACT, the flows' times to the payment
+    # dates and under ISDA, hence the tolerance.
+    if method == DCM.ACT_365:
+        # Under ACT/365 the year fraction of a span is not the sum of those of its parts (each
+        # part's end year decides its year length): rows and flows drift apart by up to a day
+        # in a year.
+        return
+    n = ODD_PERIODS[terms["pay_freq"]]
+    bond = make_bond(**common, dcm=method, quote=yield_rate, quote_type=QT.RATE)
+    own_times = sum(amount / 100.0 * (1 + yield_rate / n) ** (-n * time)
+                    for _, time, amount in flows)
+    assert bond._dirty_price(ctx) == pytest.approx(own_times, abs=1e-3)
+
+
 # ---------------------------------------------------------------------------------------------
 # Nelson-Siegel-Svensson model
 
