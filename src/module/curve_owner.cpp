@@ -22,6 +22,8 @@ int PythonNSSBondCurve::visit_owners(visitproc visit, void* arg) const {
 }
 
 void PythonNSSBondCurve::release_instruments() {
+    // Takes the curve's lock with the GIL held, which the lock order otherwise forbids: the
+    // collector clears only a curve no thread can reach, so no call on it holds the lock.
     forget_instruments();
     std::vector<py::object> released;
     released.swap(owners_);
