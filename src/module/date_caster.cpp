@@ -34,8 +34,8 @@ constexpr std::int64_t kFirstSerial =
 constexpr std::int64_t kLastSerial =
     date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
 
-// NumPy's scalar type is recognised by name, so that dates never import NumPy: an object of
-// that type exists only once NumPy is loaded.
+// NumPy's scalar type is recognised by name: a cheap test on every date argument, with no
+// lookup through NumPy's module for the many arguments that are plain dates.
 bool is_datetime64(PyObject* object) {
     return std::strcmp(Py_TYPE(object)->tp_name, "numpy.datetime64") == 0;
 }
