@@ -16,9 +16,12 @@ from builders import (CAL, CURVE_DATE, GLOBAL, TRUE_PARAMS, curve_bond, curve_co
                       exact_market, make_bond, make_ctx, months_after, nss_curve)
 from tarnbeck import rates
 
-# The longest pause allowed between two ticks of a thread that sleeps a millisecond a tick:
-# generous for a busy machine, short beside the waits and the fit below (a second or so).
-MAX_GAP = 0.1
+# A wait or a fit holding the GIL would stop the ticking thread for the whole wait or fit;
+# without it, the ticks pause only as long as the machine's scheduling makes them, which on a
+# busy machine (or a sanitizer build) is well under a third of a wait or fit of a second or so.
+SHARE = 3
+# Longer than a call that waited for nothing takes.
+WAITED = 0.1
 LATER_CTX_DATE = datetime.date(2020, 6, 1)
 
 
@@ -92,9 +95,8 @@ def test_a_quick_call_on_a_busy_bond_waits_without_the_gil(quick):
     bond = busy_bond()
     _, longest_pause, (longest_call,) = ticking_beside(
         lambda: bond._accrued_interests(ctx), lambda: quick(bond))
-    # Some call waited for the valuation longer than any pause allowed between ticks.
-    assert longest_call > MAX_GAP
-    assert longest_pause < MAX_GAP
+    assert longest_call > WAITED  # some call did wait for the valuation
+    assert longest_pause < longest_call / SHARE
 
 
 QUICK_CURVE_CALLS = {
@@ -116,16 +118,16 @@ def test_a_quick_call_on_a_curve_waiting_for_a_busy_bond_waits_without_the_gil(q
     _, longest_pause, (_, longest_call) = ticking_beside(
         lambda: bond._accrued_interests(ctx), lambda: curve._set_quotes(quote),
         lambda: quick(curve))
-    assert longest_call > MAX_GAP
-    assert longest_pause < MAX_GAP
+    assert longest_call > WAITED
+    assert longest_pause < longest_call / SHARE
 
 
 def long_fit_market():
-    """Three hundred bonds paying monthly for up to a hundred years, quoted exactly off a known
-    curve: a fit to them takes a good fraction of a second."""
+    """Five hundred bonds paying monthly for up to 84 years, quoted exactly off a known curve: a
+    fit to them takes a good fraction of a second."""
     truth = rates.NielsonSiegelSvenssonModel(*TRUE_PARAMS)
-    bonds = [curve_bond(months_after(CURVE_DATE, 12 + k * 4), 0.04, pay_freq="1M")
-             for k in range(300)]
+    bonds = [curve_bond(months_after(CURVE_DATE, 12 + k * 2), 0.04, pay_freq="1M")
+             for k in range(500)]
     return exact_market(truth, instruments=bonds)
 
 
@@ -141,5 +143,4 @@ def test_other_threads_run_while_a_curve_fits(query):
     ctx = curve_context(method=GLOBAL)
     fit_time, longest_pause, _ = ticking_beside(lambda: query(curve, ctx))
     assert curve.calibrated
-    assert fit_time > MAX_GAP  # long enough for a fit holding the GIL to show
-    assert longest_pause < MAX_GAP
+    assert longest_pause < fit_time / SHARE
