@@ -16,8 +16,11 @@ import pytest
 TESTS = Path(__file__).resolve().parents[1]
 RUNS = 20  # per scenario: the scenarios together start 60 interpreters
 AT_ONCE = 4
-# A healthy run takes about a second; the margin is for a machine busy with other work.
-TIMEOUT = 30
+# A healthy run takes about a second; the margin is for a machine busy with other work, and
+# larger under the sanitizers, whose runtimes slow every start of NumPy and the module several
+# times over. A hang still fails: only the first few runs are waited for.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+TIMEOUT = 180 if SANITIZED else 30
 
 # Half a book of bonds on each of two threads, as the README's thread-pool example does.
 YIELDS_IN_TWO_THREADS = """
