@@ -31,7 +31,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "python"))
 from builders import CAL, bill_arguments, bond_arguments, make_ctx  # noqa: E402
 
 D = datetime.date
-DOCUMENTED = (TypeError, ValueError, RuntimeError)
+# OverflowError: a result date beyond what datetime.date holds (0001-01-01 to 9999-12-31).
+DOCUMENTED = (TypeError, ValueError, RuntimeError, OverflowError)
 # A tenor whose count does not fit 32 bits fails in the standard library's parsing.
 TENOR_ERRORS = (ValueError, IndexError)
 # What pickling or copying an object that does not support it may raise.
