@@ -13,13 +13,6 @@ namespace tarnbeck {
 
 namespace {
 
-// The days that datetime.date can hold, as datetime64[D] serials (days since 1970-01-01);
-// NaT, the most negative serial, lies outside.
-constexpr std::int64_t kFirstSerial =
-    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
-constexpr std::int64_t kLastSerial =
-    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
-
 // Made by prepare_numpy while the module imports and kept for the life of the process (never
 // destroyed: destruction at exit could run without the GIL).
 const py::dtype* day_dtype_instance = nullptr;
@@ -52,7 +45,7 @@ bool load_datetime64(const py::array& source, std::vector<date::year_month_day>&
     dates.clear();
     dates.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (serials[i] < kFirstSerial || serials[i] > kLastSerial) {
+        if (serials[i] < kFirstDateSerial || serials[i] > kLastDateSerial) {
             return false;
         }
         dates.emplace_back(date::sys_days{date::days{serials[i]}});

@@ -26,20 +26,6 @@ auto bond_method(BondMeasure measure) {
     };
 }
 
-using BondBatch = std::vector<double> (*)(const std::vector<const Bond*>&, const EvaluationContext&,
-                                          LinearInstruments::BatchErrors);
-
-auto bond_batch(BondBatch batch) {
-    return [batch](const BondSequence& bonds, const EvaluationContext& ctx,
-                   const std::string& errors) {
-        const LinearInstruments::BatchErrors on_error =
-            LinearInstruments::batch_errors_from_name(errors);
-        return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
-            return batch(bonds.bonds, copy, on_error);
-        }));
-    };
-}
-
 void def_bond_batch(py::module_& m, const char* name, BondBatch batch, const char* doc) {
     m.def(name, bond_batch(batch), doc, py::arg("bonds"), py::arg("context"), py::pos_only(),
           py::kw_only(), py::arg("errors") = "raise");

@@ -431,21 +431,6 @@ void bind_bond(py::module_& m) {
     def_compact_pickle(bond, bond_state, bond_from_state);
 }
 
-// A loop over many bonds, as a float64 array, run without the GIL.
-using BondBatch = std::vector<double> (*)(const std::vector<const Bond*>&, const EvaluationContext&,
-                                          LinearInstruments::BatchErrors);
-
-auto bond_batch(BondBatch batch) {
-    return [batch](const BondSequence& bonds, const EvaluationContext& ctx,
-                   const std::string& errors) {
-        const LinearInstruments::BatchErrors on_error =
-            LinearInstruments::batch_errors_from_name(errors);
-        return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
-            return batch(bonds.bonds, copy, on_error);
-        }));
-    };
-}
-
 void bind_bond_batches(py::module_& m) {
     m.def("yields", bond_batch(&LinearInstruments::yields), py::arg("bonds"), py::arg("context"),
           py::pos_only(), py::kw_only(), py::arg("errors") = "raise");

@@ -5,11 +5,16 @@
 // loads if every item is a Bond; anything else (None among them) fails the call with
 // TypeError, as any argument that does not convert.
 
+#include <string>
 #include <vector>
 
 #include <pybind11/pybind11.h>
 
+#include "core/evaluation_context.hpp"
 #include "instruments/bond.hpp"
+#include "instruments/bond_batch.hpp"
+#include "module/array_adapters.hpp"
+#include "module/gil_release.hpp"
 
 namespace tarnbeck {
 
@@ -17,6 +22,22 @@ struct BondSequence {
     std::vector<const LinearInstruments::Bond*> bonds;
     pybind11::tuple owners;
 };
+
+// A native loop over many bonds as a binding: the bonds, a context and the name of the error
+// policy in; a float64 array out, computed without the GIL.
+using BondBatch = std::vector<double> (*)(const std::vector<const LinearInstruments::Bond*>&,
+                                          const EvaluationContext&, LinearInstruments::BatchErrors);
+
+inline auto bond_batch(BondBatch batch) {
+    return [batch](const BondSequence& bonds, const EvaluationContext& ctx,
+                   const std::string& errors) {
+        const LinearInstruments::BatchErrors on_error =
+            LinearInstruments::batch_errors_from_name(errors);
+        return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
+            return batch(bonds.bonds, copy, on_error);
+        }));
+    };
+}
 
 }  // namespace tarnbeck
 

@@ -28,12 +28,6 @@ PyDateTime_CAPI* datetime_api() {
     return api;
 }
 
-// The days datetime.date can hold, as serials since 1970-01-01 (datetime64[D] counts the same).
-constexpr std::int64_t kFirstSerial =
-    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
-constexpr std::int64_t kLastSerial =
-    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
-
 // NumPy's scalar type is recognised by name: a cheap test on every date argument, with no
 // lookup through NumPy's module for the many arguments that are plain dates.
 bool is_datetime64(PyObject* object) {
@@ -51,7 +45,7 @@ bool load_day_serial(PyObject* object, date::year_month_day& value) {
     }
     const auto serial =
         scalar.attr("astype")("datetime64[D]").attr("astype")("int64").cast<std::int64_t>();
-    if (serial < kFirstSerial || serial > kLastSerial) {
+    if (serial < kFirstDateSerial || serial > kLastDateSerial) {
         return false;
     }
     value = date::year_month_day{date::sys_days{date::days{static_cast<int>(serial)}}};

@@ -2,10 +2,19 @@
 // datetime.date <-> date::year_month_day, through the datetime module's C interface. Include
 // this header in every binding file that passes dates, so that one caster serves them all.
 
+#include <cstdint>
+
 #include <date/date.h>
 #include <pybind11/pybind11.h>
 
 namespace tarnbeck {
+// The days datetime.date can hold, as serials since 1970-01-01 (datetime64[D] counts the same;
+// NaT, the most negative serial, lies outside).
+inline constexpr std::int64_t kFirstDateSerial =
+    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
+inline constexpr std::int64_t kLastDateSerial =
+    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
+
 // Loads the datetime module's C interface, held for the life of the process; raises the
 // Python error (as error_already_set) when datetime cannot be imported.
 void import_datetime_api();

@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "module/date_caster.hpp"
 #include "module/instance_state.hpp"
 
 namespace py = pybind11;
@@ -17,12 +18,6 @@ constexpr const char* kDayNumberSuffix = ": it lies outside the years 1 to 9999"
 constexpr const char* kPayloadPrefix = "Cannot restore a ";
 constexpr const char* kPayloadMiddle = " state: it holds ";
 constexpr const char* kPayloadSuffix = " values, not ";
-
-// The days datetime.date can hold, as day numbers since 1970-01-01.
-constexpr long long kFirstDayNumber =
-    date::sys_days{date::year{1} / 1 / 1}.time_since_epoch().count();
-constexpr long long kLastDayNumber =
-    date::sys_days{date::year{9999} / 12 / 31}.time_since_epoch().count();
 
 // An enumeration member prints as the expression that names it.
 std::string argument_repr(const py::handle& argument) {
@@ -112,7 +107,7 @@ namespace plain {
 
 date::year_month_day to_date(const py::handle& value) {
     const auto number = value.cast<long long>();
-    if (number < kFirstDayNumber || number > kLastDayNumber) {
+    if (number < kFirstDateSerial || number > kLastDateSerial) {
         throw std::invalid_argument(kDayNumberPrefix + std::to_string(number) + kDayNumberSuffix);
     }
     return date::sys_days{date::days{static_cast<int>(number)}};
