@@ -2,6 +2,9 @@
 // Settings of the yield-curve calibration, carried by every evaluation context.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 
 // How a curve is fitted. LOCAL: Levenberg-Marquardt from the seed alone on squared pricing
 // errors, the long-standing fit whose numbers callers may rely on. GLOBAL: duration-weighted
@@ -11,11 +14,19 @@ enum class CalibrationMethod : std::int32_t {
     GLOBAL = 1,
 };
 
+// Decay times a fit may hold fixed, in years: within these bounds, as the global fit's own.
+constexpr double kMinFixedDecayTime = 0.05;
+constexpr double kMaxFixedDecayTime = 100.0;
+
 struct CalibrationConfig {
+    using DecayTimes = std::pair<double, double>;  // (tau1, tau2), in years
+
     CalibrationConfig() = default;
+    // std::invalid_argument for fixed decay times outside [kMinFixedDecayTime,
+    // kMaxFixedDecayTime] (or not numbers), or given to a method that does not take them.
     CalibrationConfig(std::int32_t max_evaluations_, double tolerance_,
-                      CalibrationMethod method_ = CalibrationMethod::LOCAL)
-        : max_evaluations(max_evaluations_), tolerance(tolerance_), method(method_) {}
+                      CalibrationMethod method_ = CalibrationMethod::LOCAL,
+                      std::optional<DecayTimes> fixed_taus_ = std::nullopt);
 
     // Limit on objective evaluations of a fit: of the one search (LOCAL) or of all starts and
     // searches together (GLOBAL).
@@ -23,4 +34,7 @@ struct CalibrationConfig {
     // The GLOBAL fit's stopping tolerance on relative changes; the LOCAL fit keeps its own.
     double tolerance = 1e-6;
     CalibrationMethod method = CalibrationMethod::LOCAL;
+    // GLOBAL only: hold tau1 and tau2 at these values (as some central banks publish their
+    // curves) and fit the four betas alone, without a search over decay times.
+    std::optional<DecayTimes> fixed_taus;
 };

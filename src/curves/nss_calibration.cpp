@@ -31,6 +31,9 @@ FitResult run_calibration(const CalibrationData& data,
     case CalibrationMethod::LOCAL:
         return fit_local(data, seed, config.max_evaluations);
     case CalibrationMethod::GLOBAL:
+        if (config.fixed_taus) {
+            return fit_betas(data, *config.fixed_taus, config.max_evaluations, config.tolerance);
+        }
         return fit_global(data, seed, config.max_evaluations, config.tolerance);
     }
     throw std::invalid_argument(kMethodPrefix + std::to_string(static_cast<int>(config.method)) +

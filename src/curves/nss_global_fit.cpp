@@ -274,20 +274,30 @@ double objective_at(const NSSGlobalCalibrationFunctor& functor, const Eigen::Vec
     return std::isfinite(objective) ? objective : std::numeric_limits<double>::infinity();
 }
 
+// One Gauss-Newton step on the betas of `x`, decay times held (two evaluations): the change
+// made, or nothing (and `x` as it was) when the step is not a number.
+Eigen::VectorXd beta_step(const NSSGlobalCalibrationFunctor& functor, Eigen::VectorXd& x,
+                          Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian, Budget& budget) {
+    const auto n = static_cast<Eigen::Index>(functor.data().instrument_count());
+    functor(x, residuals);
+    functor.df(x, jacobian);
+    budget.spend(2);
+    const Eigen::MatrixXd beta_columns = jacobian.topLeftCorner(n, kBetaCount);
+    const Eigen::VectorXd change = beta_columns.colPivHouseholderQr().solve(-residuals.head(n));
+    if (!change.allFinite()) {
+        return Eigen::VectorXd();
+    }
+    x.head(kBetaCount) += change;
+    return change;
+}
+
 void refine_betas(const NSSGlobalCalibrationFunctor& functor, Eigen::VectorXd& x,
                   Eigen::VectorXd& residuals, Budget& budget) {
-    const auto n = static_cast<Eigen::Index>(functor.data().instrument_count());
     Eigen::MatrixXd jacobian(functor.values(), kNssParameterCount);
     for (int step = 0; step < kBetaRefinements; ++step) {
-        functor(x, residuals);
-        functor.df(x, jacobian);
-        budget.spend(2);
-        const Eigen::MatrixXd beta_columns = jacobian.topLeftCorner(n, kBetaCount);
-        const Eigen::VectorXd change = beta_columns.colPivHouseholderQr().solve(-residuals.head(n));
-        if (!change.allFinite()) {
+        if (beta_step(functor, x, residuals, jacobian, budget).size() == 0) {
             return;
         }
-        x.head(kBetaCount) += change;
     }
 }
 
@@ -396,6 +406,47 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
     result.outcome.evaluations = budget.used();
     result.outcome.converged = polished_any && is_converged(best_status) && best.x.allFinite() &&
                                std::isfinite(best.objective);
+    return result;
+}
+
+FitResult fit_betas(const CalibrationData& data, std::pair<double, double> decay_times,
+                    int max_evaluations, double tolerance) {
+    FitResult result;
+    result.model =
+        NielsonSiegelSvenssonModel{0.0, 0.0, 0.0, 0.0, decay_times.first, decay_times.second};
+    result.outcome.method = CalibrationMethod::GLOBAL;
+    result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
+    // The same preconditions as the search over decay times, so that holding them fixed
+    // changes the fit and nothing else.
+    if (data.instrument_count() < static_cast<std::size_t>(kNssParameterCount) ||
+        max_evaluations <= 0 || !(tolerance >= 0.0)) {
+        return result;
+    }
+    const double stopping = std::max(tolerance, std::numeric_limits<double>::epsilon());
+    const NSSGlobalCalibrationFunctor functor(data);
+    Budget budget(max_evaluations);
+    Eigen::VectorXd residuals(functor.values());
+    Eigen::MatrixXd jacobian(functor.values(), kNssParameterCount);
+    Eigen::VectorXd x = linear_start(functor, decay_times.first, decay_times.second);
+    result.outcome.status = Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation;
+    while (budget.remaining() >= 2) {
+        const Eigen::VectorXd change = beta_step(functor, x, residuals, jacobian, budget);
+        if (change.size() == 0) {
+            result.outcome.status = Eigen::LevenbergMarquardtSpace::XtolTooSmall;
+            break;
+        }
+        if (change.norm() <= stopping * (x.head(kBetaCount).norm() + stopping)) {
+            result.outcome.status = Eigen::LevenbergMarquardtSpace::RelativeErrorTooSmall;
+            break;
+        }
+    }
+    result.model = from_search_parameters(x);
+    // The decay times as given: exp(log tau) may differ from tau in the last bit.
+    result.model.tau1 = decay_times.first;
+    result.model.tau2 = decay_times.second;
+    result.outcome.evaluations = budget.used();
+    result.outcome.converged = is_converged(result.outcome.status) && x.allFinite() &&
+                               std::isfinite(objective_at(functor, x, residuals));
     return result;
 }
 

@@ -2,6 +2,7 @@
 // The global fit: duration-weighted pricing errors with analytic derivatives, from a fixed grid
 // of decay-time pairs and the seed, the best few polished by Levenberg-Marquardt.
 
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -48,6 +49,13 @@ private:
 // The conversions between a model and the global fit's search vector.
 Eigen::VectorXd to_search_parameters(const YieldCurveModels::NielsonSiegelSvenssonModel& model);
 YieldCurveModels::NielsonSiegelSvenssonModel from_search_parameters(const Eigen::VectorXd& x);
+
+// The betas alone, tau1 and tau2 held at `decay_times` (within the global fit's bounds): from
+// the betas that fit the instruments' yields, Gauss-Newton steps on the same weighted pricing
+// errors until a step changes the betas by no more than `tolerance` relative to their size.
+// Prices are nearly linear in the betas, so a few steps do (one for yields exactly linear).
+FitResult fit_betas(const CalibrationData& data, std::pair<double, double> decay_times,
+                    int max_evaluations, double tolerance);
 
 // `max_evaluations` bounds all of the search: screening, polishing and the last polish.
 FitResult fit_global(const CalibrationData& data,

@@ -1,6 +1,7 @@
 // The core submodule: evaluation contexts and calibration settings.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include <pybind11/pybind11.h>
@@ -61,6 +62,9 @@ ConstructorCall config_call(const CalibrationConfig& config) {
     if (config.method != CalibrationMethod::LOCAL) {
         call.keywords["method"] = config.method;
     }
+    if (config.fixed_taus) {
+        call.keywords["fixed_taus"] = *config.fixed_taus;
+    }
     return call;
 }
 
@@ -83,10 +87,12 @@ void bind_calibration_method(py::module_& m) {
 void bind_calibration_config(py::module_& m) {
     py::class_<CalibrationConfig> config(m, "CalibrationConfig");
     config
-        .def(py::init<std::int32_t, double, CalibrationMethod>(), py::arg("max_evaluations"),
-             py::arg("tolerance"), py::pos_only(), py::kw_only(),
-             py::arg("method") = CalibrationMethod::LOCAL)
+        .def(py::init<std::int32_t, double, CalibrationMethod,
+                      std::optional<CalibrationConfig::DecayTimes>>(),
+             py::arg("max_evaluations"), py::arg("tolerance"), py::pos_only(), py::kw_only(),
+             py::arg("method") = CalibrationMethod::LOCAL, py::arg("fixed_taus") = py::none())
         .def_readonly("method", &CalibrationConfig::method)
+        .def_readonly("fixed_taus", &CalibrationConfig::fixed_taus)
         .def(
             "__eq__",
             [](const CalibrationConfig& self, const CalibrationConfig& other) {

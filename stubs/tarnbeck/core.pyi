@@ -21,10 +21,21 @@ class CalibrationConfig(metaclass=_NativeType):
     search. A value: compares, hashes, pickles; repr is the call that builds it."""
 
     def __init__(
-        self, max_evaluations: int, tolerance: float, /, *, method: CalibrationMethod = ...
+        self,
+        max_evaluations: int,
+        tolerance: float,
+        /,
+        *,
+        method: CalibrationMethod = ...,
+        fixed_taus: tuple[float, float] | None = None,
     ) -> None: ...
     @property
     def method(self) -> CalibrationMethod: ...
+    @property
+    def fixed_taus(self) -> tuple[float, float] | None:
+        """GLOBAL only: (tau1, tau2) in years, each within [0.05, 100], held fixed while the four
+        betas are fitted; None (the default) searches the decay times too. ValueError for times
+        out of bounds or with another method."""
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 

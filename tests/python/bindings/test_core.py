@@ -36,7 +36,8 @@ def test_signatures():
     # The two settings stay positional only; the method is keyword only.
     assert core.CalibrationConfig.__init__.__doc__ == (
         "__init__(self: tarnbeck.core.CalibrationConfig, max_evaluations: int, tolerance: float, "
-        "/, *, method: tarnbeck.core.CalibrationMethod = <CalibrationMethod.LOCAL: 0>) -> None\n"
+        "/, *, method: tarnbeck.core.CalibrationMethod = <CalibrationMethod.LOCAL: 0>, "
+        "fixed_taus: Optional[Tuple[float, float]] = None) -> None\n"
     )
     assert core.EvaluationContext.__doc__ is None
     assert core.CalibrationConfig.__doc__ is None

@@ -121,7 +121,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
     [
         (tdate.Tenor, []),
         (tdate.HolidayCalendar, ["name", "holidays", "weekend"]),
-        (core.CalibrationConfig, ["method"]),
+        (core.CalibrationConfig, ["method", "fixed_taus"]),
         (
             core.EvaluationContext,
             ["get_calendar", "get_calendars", "get_calibration_config", "set_calendars", "market_date"],

@@ -7,9 +7,10 @@ from pathlib import Path
 
 import pytest
 
-from builders import (BILL_MONTHS, BOND_YEARS, CALIBRATION_FAILED, CONTINUOUS, CURVE_DATE, FACE,
-                      GLOBAL, LOCAL, NEUTRAL, NSS, SIMPLE, curve_bill, curve_bond, curve_context,
-                      exact_market, exact_price, months_after, nss_curve)
+from builders import (BILL_MONTHS, BOND_YEARS, CALIBRATION_FAILED, CONTINUOUS, CURVE_CAL,
+                      CURVE_DATE, FACE, GLOBAL, LOCAL, NEUTRAL, NSS, SIMPLE, curve_bill,
+                      curve_bond, curve_context, exact_market, exact_price, months_after,
+                      nss_curve)
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
@@ -206,3 +207,70 @@ class TestCurveClock:
         again = curve.fit_report(curve_context(method=asked))
         assert again.method == fitted
         assert again.model_prices == first.model_prices
+
+
+def fixed_context(decay_times, max_evaluations=10_000, tolerance=1e-12):
+    config = core.CalibrationConfig(max_evaluations, tolerance, method=GLOBAL,
+                                    fixed_taus=decay_times)
+    ctx = core.EvaluationContext(CURVE_DATE, config)
+    ctx.set_calendars({CURVE_CAL: tdate.HolidayCalendar()})
+    return ctx
+
+
+class TestFixedDecayTimes:
+    def test_none_by_default(self):
+        assert core.CalibrationConfig(100, 1e-6, method=GLOBAL).fixed_taus is None
+
+    def test_a_value_with_its_decay_times(self):
+        config = core.CalibrationConfig(100, 1e-6, method=GLOBAL, fixed_taus=(1.5, 8.0))
+        assert config.fixed_taus == (1.5, 8.0)
+        assert repr(config) == ("CalibrationConfig(100, 1e-06, method=CalibrationMethod.GLOBAL, "
+                                "fixed_taus=(1.5, 8.0))")
+        same = core.CalibrationConfig(100, 1e-6, method=GLOBAL, fixed_taus=[1.5, 8.0])
+        assert same == config and hash(same) == hash(config)
+        assert config != core.CalibrationConfig(100, 1e-6, method=GLOBAL)
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            assert pickle.loads(pickle.dumps(config, protocol)) == config
+        with pytest.raises(TypeError):
+            core.CalibrationConfig(100, 1e-6, GLOBAL, (1.5, 8.0))
+
+    @pytest.mark.parametrize("method, decay_times, message", [
+        (LOCAL, (1.5, 8.0), "Fixed decay times are an option of the GLOBAL method"),
+        (GLOBAL, (0.0, 8.0), "Fixed decay times must lie within [0.05, 100] years: got (0.0"),
+        (GLOBAL, (1.5, -2.0), "Fixed decay times must lie within [0.05, 100] years: got (1.5"),
+        (GLOBAL, (1.5, 101.0), "Fixed decay times must lie within [0.05, 100] years: got (1.5"),
+        (GLOBAL, (float("nan"), 8.0), "Fixed decay times must lie within [0.05, 100] years"),
+    ], ids=["local", "zero", "negative", "too_long", "nan"])
+    def test_refused(self, method, decay_times, message):
+        with pytest.raises(ValueError, match=re.escape(message)):
+            core.CalibrationConfig(100, 1e-6, method=method, fixed_taus=decay_times)
+
+    @pytest.mark.parametrize("row", SHAPES[:8], ids=[row["name"] for row in SHAPES[:8]])
+    def test_recovers_the_betas_at_the_true_decay_times(self, row):
+        truth = truth_of(row)
+        curve = nss_curve(exact_market(truth))
+        ctx = fixed_context((truth.tau1, truth.tau2))
+        report = curve.fit_report(ctx)
+        assert report.converged
+        assert (report.model.tau1, report.model.tau2) == (truth.tau1, truth.tau2)
+        # Prices are nearly linear in the betas: a handful of steps, two evaluations each.
+        assert report.evaluations <= 12
+        fitted = (report.model.beta0, report.model.beta1, report.model.beta2, report.model.beta3)
+        assert fitted == pytest.approx((truth.beta0, truth.beta1, truth.beta2, truth.beta3),
+                                       abs=1e-9)
+        assert zero_rates(curve, ctx) == pytest.approx(
+            [truth._spot_rate(years(day)) for day in TENOR_DATES], abs=1e-11)
+
+    def test_holds_given_decay_times_where_others_fit_better(self):
+        truth = truth_of(SHAPES[0])
+        free = nss_curve(exact_market(truth)).fit_report(curve_context(method=GLOBAL))
+        held = nss_curve(exact_market(truth)).fit_report(fixed_context((0.5, 20.0)))
+        assert held.converged
+        assert (held.model.tau1, held.model.tau2) == (0.5, 20.0)
+        assert held.max_abs_price_error > free.max_abs_price_error
+
+    def test_too_few_instruments_or_no_budget(self):
+        truth = truth_of(SHAPES[0])
+        for instruments, budget in ((exact_market(truth)[:5], 100), (exact_market(truth), 0)):
+            report = nss_curve(instruments).fit_report(fixed_context((1.0, 5.0), budget))
+            assert (report.converged, report.status, report.evaluations) == (False, 0, 0)
