@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "curves/model_clock.hpp"
 #include "curves/nss_calibration.hpp"
 
 namespace YieldCurves {
@@ -25,8 +26,6 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
 }
 
 namespace {
-constexpr const char* kPastDate = "Cannot compute spot rate for a date in the past";
-constexpr const char* kPastForward = "Cannot compute forward rate for a date in the past";
 constexpr const char* kCalibrationFailed = "Calibration failed!";
 constexpr const char* kTooManyQuotesPrefix = "Cannot set ";
 constexpr const char* kTooManyQuotesMiddle = " quotes on a curve of ";
@@ -98,10 +97,7 @@ FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
 }
 
 double NSSBondCurve::time_to(const date::year_month_day& date) const {
-    if (date < curve_date) {
-        throw std::runtime_error(kPastDate);
-    }
-    return Calendar::year_frac(curve_date, date, dcm);
+    return curve_time(curve_date, dcm, date);
 }
 
 double NSSBondCurve::get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) {
@@ -117,18 +113,7 @@ double NSSBondCurve::get_df(const EvaluationContext& ctx, const date::year_month
 double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                              const date::year_month_day& end) {
     const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    if (start < curve_date || end < curve_date) {
-        throw std::runtime_error(kPastForward);
-    }
-    const double t_start = Calendar::year_frac(curve_date, start, dcm);
-    const double t_end = Calendar::year_frac(curve_date, end, dcm);
-    if (t_start == t_end) {
-        return instantaneous_forward(model.spot_rate(t_start), model.rate_forward(t_start),
-                                     discounting_type);
-    }
-    // Symmetric in its two dates: a period given end first has the same forward.
-    return forward_rate(model.df(t_start, discounting_type), model.df(t_end, discounting_type),
-                        t_end - t_start, discounting_type);
+    return model_forward(model, curve_date, dcm, discounting_type, start, end);
 }
 
 std::vector<double> NSSBondCurve::get_spot_rates(const EvaluationContext& ctx,

@@ -3,14 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "curves/nss_curve.hpp"
 #include "instruments/bond_batch.hpp"
 #include "instruments/bond_risk.hpp"
 #include "module/array_adapters.hpp"
 #include "module/bond_sequence.hpp"
+#include "module/date_caster.hpp"
 #include "module/gil_release.hpp"
+#include "module/pickling.hpp"
 
 namespace py = pybind11;
 using LinearInstruments::Bond;
+using YieldCurveModels::NielsonSiegelSvenssonModel;
+using YieldCurves::NSSCurve;
+using YieldCurves::YieldCurve;
 
 namespace tarnbeck {
 
@@ -48,7 +54,29 @@ constexpr const char* kYieldValueBpDoc =
     "Yield value of a basis point: the yield change (a decimal) for a price change of 1e-4 per "
     "unit of face value, 1e-4 / -(dP/dy).";
 
+constexpr const char* kNssCurveDoc =
+    "A Nelson-Siegel-Svensson zero curve from given parameters, used as they are (no "
+    "instruments, no fit): a published curve such as a central bank's daily Svensson "
+    "parameters. Measured from curve_date under dcm, as a fitted curve. ValueError for a "
+    "parameter that is not finite or a decay time that is not positive.";
+
+ConstructorCall nss_curve_call(const NSSCurve& curve) {
+    return {py::make_tuple(curve.name, curve.curve_date, curve.model, curve.dcm,
+                           curve.discounting_type),
+            {}};
+}
+
 }  // namespace
+
+void bind_analytics_curves(py::module_& m) {
+    py::class_<NSSCurve, YieldCurve> curve(m, "NSSCurve", kNssCurveDoc);
+    curve
+        .def(py::init<std::string, date::year_month_day, const NielsonSiegelSvenssonModel&,
+                      Calendar::DayCountMethod, DiscountingType>())
+        .def_property_readonly("model", [](const NSSCurve& self) { return self.model; });
+    def_call_repr(curve, nss_curve_call);
+    def_pickle(curve, nss_curve_call);
+}
 
 void bind_bond_analytics(py::class_<Bond, LinearInstruments::DebtInstrument>& bond) {
     bond.def("modified_duration", bond_method(&LinearInstruments::modified_duration),

@@ -10,6 +10,8 @@
 
 namespace tarnbeck {
 
+// Curves beside the fitted one: registered after NSSBondCurve.
+void bind_analytics_curves(pybind11::module_& m);
 void bind_bond_analytics(
     pybind11::class_<LinearInstruments::Bond, LinearInstruments::DebtInstrument>& bond);
 void bind_analytics_functions(pybind11::module_& m);

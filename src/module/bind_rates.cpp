@@ -451,6 +451,7 @@ void register_rates(py::module_& parent) {
     bind_discounting_type(m);
     bind_fit_report(m);
     bind_nss_bond_curve(m);
+    bind_analytics_curves(m);
     bind_debt_instrument(m);
     bind_bill(m);
     bind_bond(m);

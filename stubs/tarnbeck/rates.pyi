@@ -237,6 +237,25 @@ class NSSBondCurve(YieldCurve):
         """Fits if needed and reports the fit; a search that does not converge is reported,
         not raised."""
 
+class NSSCurve(YieldCurve):
+    """A Nelson-Siegel-Svensson zero curve from given parameters, used as they are (no
+    instruments, no fit): a published curve such as a central bank's daily Svensson
+    parameters. Measured from `curve_date` under `dcm`, as a fitted curve. ValueError for a
+    parameter that is not finite or a decay time that is not positive; `set_quotes` takes
+    only an empty list. Pickles and copies."""
+
+    def __init__(
+        self,
+        name: str,
+        curve_date: _DateArg,
+        model: NielsonSiegelSvenssonModel,
+        dcm: DCM,
+        discounting_type: DiscountingType,
+        /,
+    ) -> None: ...
+    @property
+    def model(self) -> NielsonSiegelSvenssonModel: ...
+
 class Bill(DebtInstrument):
     """A discount bill: the face value paid once at maturity (rolled on its calendar)."""
 

@@ -94,6 +94,7 @@ def test_submodules_are_filled_in_order():
                 "DiscountingType",
                 "FitReport",
                 "NSSBondCurve",
+                "NSSCurve",
                 "DebtInstrument",
                 "Bill",
                 "Bond",
