@@ -8,6 +8,7 @@
 #   make bench-check   only the figures with a speed target, in rounds; fails on a miss beyond
 #                      the noise between rounds (not run by CI: shared machines time poorly)
 #   make format-check  sources against .clang-format, without changing them
+#   make docs          the documentation site in build/docs/html, warnings as errors, links checked
 
 PYTHON      ?= python3.11
 VENV        := .venv
@@ -23,7 +24,7 @@ FORMAT_FILES = $(shell find src tests/native bench/native -name '*.cpp' -o -name
 
 .PHONY: all deps venv configure build module test native-test python-test stubtest \
 	sanitize-configure sanitize fuzz demo bench bench-build bench-check format-check install-check \
-	clean
+	docs clean
 
 all: build
 
@@ -137,6 +138,18 @@ install-check: deps venv
 	build/install-venv/bin/python -m pip install -q . mypy
 	cd build && install-venv/bin/python -c "import tarnbeck, tarnbeck.date; print('installed tarnbeck', tarnbeck.__version__)"
 	cd build && install-venv/bin/python -m mypy.stubtest tarnbeck --allowlist ../stubs/stubtest-allowlist.txt
+
+# The site from docs/ against the module just built: the API reference is the module's runtime
+# docstrings and the gallery runs the examples. Nitpicky, so that every cross-reference to a name
+# of the module resolves; warnings are errors, all of them reported (--keep-going); a fresh
+# environment each time (-E), since a build that reuses one skips the warnings of unchanged
+# pages. The internal links of the built pages are checked as it ends (docs/_ext/local_links.py),
+# without the network.
+DOCS_BUILD := build/docs
+docs: module
+	PYTHONPATH=$(BUILD) MPLBACKEND=Agg $(VPY) -m sphinx -b html -E -n -W --keep-going -q \
+		docs $(DOCS_BUILD)/html
+	@echo "The site is in $(DOCS_BUILD)/html/index.html"
 
 clean:
 	rm -rf build
