@@ -80,12 +80,15 @@ void bind_analytics_curves(py::module_& m) {
 
 void bind_bond_analytics(py::class_<Bond, LinearInstruments::DebtInstrument>& bond) {
     bond.def("modified_duration", bond_method(&LinearInstruments::modified_duration),
-             kModifiedDurationDoc)
+             kModifiedDurationDoc, py::arg("context"), py::pos_only())
         .def("macaulay_duration", bond_method(&LinearInstruments::macaulay_duration),
-             kMacaulayDurationDoc)
-        .def("convexity", bond_method(&LinearInstruments::convexity), kConvexityDoc)
-        .def("dv01", bond_method(&LinearInstruments::dv01), kDv01Doc)
-        .def("yield_value_bp", bond_method(&LinearInstruments::yield_value_bp), kYieldValueBpDoc);
+             kMacaulayDurationDoc, py::arg("context"), py::pos_only())
+        .def("convexity", bond_method(&LinearInstruments::convexity), kConvexityDoc,
+             py::arg("context"), py::pos_only())
+        .def("dv01", bond_method(&LinearInstruments::dv01), kDv01Doc, py::arg("context"),
+             py::pos_only())
+        .def("yield_value_bp", bond_method(&LinearInstruments::yield_value_bp), kYieldValueBpDoc,
+             py::arg("context"), py::pos_only());
 }
 
 void bind_analytics_functions(py::module_& m) {

@@ -11,6 +11,7 @@
 #include "core/evaluation_context.hpp"
 #include "module/bindings.hpp"
 #include "module/date_caster.hpp"
+#include "module/docs_core.hpp"
 #include "module/pickling.hpp"
 
 namespace py = pybind11;
@@ -39,13 +40,20 @@ std::string context_repr(const py::object& self) {
 }
 
 void bind_evaluation_context(py::module_& m) {
-    py::class_<EvaluationContext> context(m, "EvaluationContext");
-    context.def(py::init<date::year_month_day, const CalibrationConfig&>())
-        .def("get_calendar", &EvaluationContext::get_calendar)
-        .def("get_calendars", &EvaluationContext::get_calendars)
-        .def("get_calibration_config", &EvaluationContext::get_calibration_config)
-        .def("set_calendars", &EvaluationContext::set_calendars)
-        .def_readonly("market_date", &EvaluationContext::market_date)
+    py::class_<EvaluationContext> context(m, "EvaluationContext", docs::kEvaluationContext);
+    context
+        .def(py::init<date::year_month_day, const CalibrationConfig&>(),
+             docs::kEvaluationContextInit, py::arg("market_date"), py::arg("config"),
+             py::pos_only())
+        .def("get_calendar", &EvaluationContext::get_calendar, docs::kGetCalendar, py::arg("name"),
+             py::pos_only())
+        .def("get_calendars", &EvaluationContext::get_calendars, docs::kGetCalendars,
+             py::arg("names"), py::pos_only())
+        .def("get_calibration_config", &EvaluationContext::get_calibration_config,
+             docs::kGetCalibrationConfig)
+        .def("set_calendars", &EvaluationContext::set_calendars, docs::kSetCalendars,
+             py::arg("calendars"), py::pos_only())
+        .def_readonly("market_date", &EvaluationContext::market_date, docs::kMarketDate)
         .def("__repr__", &context_repr);
     def_pickle(
         context, context_call, [](const EvaluationContext& ctx) { return ctx.calendars(); },
@@ -79,20 +87,21 @@ py::tuple config_value(const CalibrationConfig& config) {
 }
 
 void bind_calibration_method(py::module_& m) {
-    py::enum_<CalibrationMethod> method(m, "CalibrationMethod");
+    py::enum_<CalibrationMethod> method(m, "CalibrationMethod", docs::kCalibrationMethod);
     method.value("LOCAL", CalibrationMethod::LOCAL).value("GLOBAL", CalibrationMethod::GLOBAL);
     add_enum_reduce(method);
 }
 
 void bind_calibration_config(py::module_& m) {
-    py::class_<CalibrationConfig> config(m, "CalibrationConfig");
+    py::class_<CalibrationConfig> config(m, "CalibrationConfig", docs::kCalibrationConfig);
     config
         .def(py::init<std::int32_t, double, CalibrationMethod,
                       std::optional<CalibrationConfig::DecayTimes>>(),
-             py::arg("max_evaluations"), py::arg("tolerance"), py::pos_only(), py::kw_only(),
-             py::arg("method") = CalibrationMethod::LOCAL, py::arg("fixed_taus") = py::none())
-        .def_readonly("method", &CalibrationConfig::method)
-        .def_readonly("fixed_taus", &CalibrationConfig::fixed_taus)
+             docs::kCalibrationConfigInit, py::arg("max_evaluations"), py::arg("tolerance"),
+             py::pos_only(), py::kw_only(), py::arg("method") = CalibrationMethod::LOCAL,
+             py::arg("fixed_taus") = py::none())
+        .def_readonly("method", &CalibrationConfig::method, docs::kConfigMethod)
+        .def_readonly("fixed_taus", &CalibrationConfig::fixed_taus, docs::kConfigFixedTaus)
         .def(
             "__eq__",
             [](const CalibrationConfig& self, const CalibrationConfig& other) {

@@ -11,6 +11,7 @@
 #include "module/bindings.hpp"
 #include "module/calendar_arguments.hpp"
 #include "module/date_caster.hpp"
+#include "module/docs_date.hpp"
 #include "module/market_calendar.hpp"
 #include "module/pickling.hpp"
 
@@ -20,25 +21,11 @@ namespace tarnbeck {
 
 namespace {
 
-constexpr const char* kAddTenorDoc = R"(
-        Add a Tenor to a sepcific date
-    )";
-constexpr const char* kYearFracDoc = R"(
-        Compute the year frac between two dates
-    )";
-
-// Class docstrings for help(); the type stubs say the same, with every method.
-constexpr const char* kTenorDoc =
-    "A signed length of time: an optional minus sign, decimal digits and one unit letter, Y, M, "
-    "W or D in either case (\"3M\", \"-1Y\", \"2W\", \"10D\"). Counts are never normalised "
-    "(12M stays twelve months); tenors are equal when their counts are. ValueError for any other "
-    "text.";
-
 ConstructorCall tenor_call(const Tenor& tenor) { return {py::make_tuple(tenor.text), {}}; }
 
 void bind_tenor(py::module_& m) {
-    py::class_<Tenor> tenor(m, "Tenor", kTenorDoc);
-    tenor.def(py::init<const std::string&>())
+    py::class_<Tenor> tenor(m, "Tenor", docs::kTenor);
+    tenor.def(py::init<const std::string&>(), docs::kTenorInit, py::arg("text"), py::pos_only())
         .def(py::self == py::self)
         .def("__hash__", [](const Tenor& self) {
             return py::hash(py::make_tuple(self.days, self.weeks, self.months, self.years));
@@ -47,24 +34,19 @@ void bind_tenor(py::module_& m) {
     def_pickle(tenor, tenor_call);
 }
 
-constexpr const char* kMarketCalendarDoc = R"(
-        Holiday calendar of a market ("US", "UK" or "TARGET") for the years start_year to
-        end_year, both included, from the optional holidays package (tarnbeck[holidays]).
-    )";
-
 void bind_holiday_calendar(py::module_& m) {
     using Calendar::HolidayCalendar;
     // The default weekend is given as numbers: the Weekday enumeration is registered later.
-    py::class_<HolidayCalendar> calendar(m, "HolidayCalendar");
-    calendar.def(py::init<>())
+    py::class_<HolidayCalendar> calendar(m, "HolidayCalendar", docs::kHolidayCalendar);
+    calendar.def(py::init<>(), docs::kHolidayCalendarDefault)
         .def(py::init([](std::string name, const py::object& holidays, const py::object& weekend) {
                  return calendar_from_python(std::move(name), holidays, weekend);
              }),
-             py::arg("name"), py::arg("holidays"), py::pos_only(),
+             docs::kHolidayCalendarNamed, py::arg("name"), py::arg("holidays"), py::pos_only(),
              py::arg_v("weekend", py::make_tuple(6, 0), "(Weekday.SATURDAY, Weekday.SUNDAY)"))
-        .def_readonly("name", &HolidayCalendar::name)
-        .def_property_readonly("holidays", &holidays_to_python)
-        .def_property_readonly("weekend", &weekend_to_python)
+        .def_readonly("name", &HolidayCalendar::name, docs::kCalendarName)
+        .def_property_readonly("holidays", &holidays_to_python, docs::kCalendarHolidays)
+        .def_property_readonly("weekend", &weekend_to_python, docs::kCalendarWeekend)
         .def(py::self == py::self)
         .def(py::self != py::self)
         .def("__hash__", &calendar_hash)
@@ -94,7 +76,7 @@ void bind_dcm(py::module_& m) {
 }
 
 void bind_weekday(py::module_& m) {
-    py::enum_<Calendar::Weekday> weekday(m, "Weekday");
+    py::enum_<Calendar::Weekday> weekday(m, "Weekday", docs::kWeekday);
     weekday.value("SUNDAY", Calendar::Weekday::SUNDAY)
         .value("MONDAY", Calendar::Weekday::MONDAY)
         .value("TUESDAY", Calendar::Weekday::TUESDAY)
@@ -106,13 +88,19 @@ void bind_weekday(py::module_& m) {
 }
 
 void bind_market_calendar(py::module_& m) {
-    m.def("market_calendar", &market_calendar, kMarketCalendarDoc, py::arg("market"),
+    m.def("market_calendar", &market_calendar, docs::kMarketCalendar, py::arg("market"),
           py::arg("start_year"), py::arg("end_year"));
 }
 
-void bind_add_tenor(py::module_& m) { m.def("add_tenor", &add_tenor, kAddTenorDoc); }
+void bind_add_tenor(py::module_& m) {
+    m.def("add_tenor", &add_tenor, docs::kAddTenor, py::arg("date"), py::arg("tenor"),
+          py::arg("calendar"), py::arg("bdc"), py::pos_only());
+}
 
-void bind_year_frac(py::module_& m) { m.def("year_frac", &Calendar::year_frac, kYearFracDoc); }
+void bind_year_frac(py::module_& m) {
+    m.def("year_frac", &Calendar::year_frac, docs::kYearFrac, py::arg("start"), py::arg("end"),
+          py::arg("dcm"), py::pos_only());
+}
 
 }  // namespace
 

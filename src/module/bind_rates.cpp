@@ -23,6 +23,7 @@
 #include "module/bond_sequence.hpp"
 #include "module/curve_owner.hpp"
 #include "module/date_caster.hpp"
+#include "module/docs_rates.hpp"
 #include "module/gil_release.hpp"
 #include "module/pickling.hpp"
 #include "module/public_names.hpp"
@@ -56,42 +57,26 @@ py::array_t<double> forward_rates(YieldCurve& curve, const EvaluationContext& ct
     return to_float_array(without_gil(&YieldCurve::get_fwds)(curve, ctx, starts.dates, ends.dates));
 }
 
-// Class docstrings for help(); the type stubs say the same, with every method.
-constexpr const char* kYieldCurveDoc =
-    "A zero curve (abstract: NSSBondCurve is the one kind). Rates are annual decimal fractions; "
-    "a date before the curve date raises RuntimeError.";
-constexpr const char* kNssModelDoc =
-    "The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and "
-    "beta3 (annual decimal fractions) with decay times tau1 and tau2 in years.";
-constexpr const char* kNssBondCurveDoc =
-    "A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its "
-    "instruments, lazily on the first query, measured from curve_date under dcm. It holds the "
-    "very instrument objects given (and writes quotes into them); model is the seed and, once "
-    "fitted, the fit. RuntimeError \"Calibration failed!\" when a fit does not converge.";
-constexpr const char* kDebtInstrumentDoc =
-    "A quoted bill or bond (abstract). Prices and accrued interest are per unit of face value, "
-    "rates annual decimal fractions, cash-flow amounts in currency. Valuations settle at the "
-    "market date plus the settlement lag, rolled on the instrument's calendar, which the "
-    "context must hold (else RuntimeError).";
-constexpr const char* kBillDoc =
-    "A discount bill: the face value paid once at maturity, quoted by discount rate (RATE) or "
-    "price (PRICE).";
-constexpr const char* kBondDoc =
-    "A fixed-coupon bond: coupons at coupon_rate (annual decimal fraction) every pay_freq from "
-    "the dated date, the face value at maturity, quoted by yield (RATE) or by clean or dirty "
-    "price.";
-
 void bind_yield_curve(py::module_& m) {
-    py::class_<YieldCurve> curve(m, "YieldCurve", kYieldCurveDoc);
+    py::class_<YieldCurve> curve(m, "YieldCurve", docs::kYieldCurve);
     // A query may fit the curve, and new quotes wait for the instruments' locks: neither holds
     // the GIL.
-    def_twin(curve, "spot_rate", "_get_spot_rate", without_gil(&YieldCurve::get_spot_rate));
-    def_twin(curve, "discount_factor", "_get_df", without_gil(&YieldCurve::get_df));
-    def_twin(curve, "forward_rate", "_get_fwd", without_gil(&YieldCurve::get_fwd));
-    def_twin(curve, "set_quotes", "_set_quotes", without_gil(&YieldCurve::set_quotes));
-    curve.def("zero_rates", dates_query(&YieldCurve::get_spot_rates))
-        .def("discount_factors", dates_query(&YieldCurve::get_dfs))
-        .def("forward_rates", &forward_rates);
+    def_twin(curve, "spot_rate", "_get_spot_rate", without_gil(&YieldCurve::get_spot_rate),
+             docs::kSpotRate, py::arg("context"), py::arg("date"), py::pos_only());
+    def_twin(curve, "discount_factor", "_get_df", without_gil(&YieldCurve::get_df),
+             docs::kDiscountFactor, py::arg("context"), py::arg("date"), py::pos_only());
+    def_twin(curve, "forward_rate", "_get_fwd", without_gil(&YieldCurve::get_fwd),
+             docs::kForwardRate, py::arg("context"), py::arg("start"), py::arg("end"),
+             py::pos_only());
+    def_twin(curve, "set_quotes", "_set_quotes", without_gil(&YieldCurve::set_quotes),
+             docs::kSetQuotes, py::arg("quotes"), py::pos_only());
+    curve
+        .def("zero_rates", dates_query(&YieldCurve::get_spot_rates), docs::kZeroRates,
+             py::arg("context"), py::arg("dates"), py::pos_only())
+        .def("discount_factors", dates_query(&YieldCurve::get_dfs), docs::kCurveDiscountFactors,
+             py::arg("context"), py::arg("dates"), py::pos_only())
+        .def("forward_rates", &forward_rates, docs::kForwardRates, py::arg("context"),
+             py::arg("starts"), py::arg("ends"), py::pos_only());
 }
 
 // The model is a plain value that Python may change at any time: the loops run on a copy.
@@ -114,22 +99,29 @@ ConstructorCall model_call(const NielsonSiegelSvenssonModel& model) {
 }
 
 void bind_nss_model(py::module_& m) {
-    py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel", kNssModelDoc);
+    py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel", docs::kNssModel);
     model
-        .def(py::init(
-            [](double beta0, double beta1, double beta2, double beta3, double tau1, double tau2) {
-                return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
-            }))
-        .def_readwrite("beta0", &NielsonSiegelSvenssonModel::beta0)
-        .def_readwrite("beta1", &NielsonSiegelSvenssonModel::beta1)
-        .def_readwrite("beta2", &NielsonSiegelSvenssonModel::beta2)
-        .def_readwrite("beta3", &NielsonSiegelSvenssonModel::beta3)
-        .def_readwrite("tau1", &NielsonSiegelSvenssonModel::tau1)
-        .def_readwrite("tau2", &NielsonSiegelSvenssonModel::tau2);
-    def_twin(model, "spot_rate", "_spot_rate", &NielsonSiegelSvenssonModel::spot_rate);
-    def_twin(model, "df", "_df", &NielsonSiegelSvenssonModel::df);
-    model.def("spot_rates", &model_spot_rates)
-        .def("discount_factors", &model_discount_factors)
+        .def(py::init([](double beta0, double beta1, double beta2, double beta3, double tau1,
+                         double tau2) {
+                 return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
+             }),
+             docs::kNssModelInit, py::arg("beta0"), py::arg("beta1"), py::arg("beta2"),
+             py::arg("beta3"), py::arg("tau1"), py::arg("tau2"), py::pos_only())
+        .def_readwrite("beta0", &NielsonSiegelSvenssonModel::beta0, docs::kBeta0)
+        .def_readwrite("beta1", &NielsonSiegelSvenssonModel::beta1, docs::kBeta1)
+        .def_readwrite("beta2", &NielsonSiegelSvenssonModel::beta2, docs::kBeta2)
+        .def_readwrite("beta3", &NielsonSiegelSvenssonModel::beta3, docs::kBeta3)
+        .def_readwrite("tau1", &NielsonSiegelSvenssonModel::tau1, docs::kTau1)
+        .def_readwrite("tau2", &NielsonSiegelSvenssonModel::tau2, docs::kTau2);
+    def_twin(model, "spot_rate", "_spot_rate", &NielsonSiegelSvenssonModel::spot_rate,
+             docs::kModelSpotRate, py::arg("t"), py::pos_only());
+    def_twin(model, "df", "_df", &NielsonSiegelSvenssonModel::df, docs::kModelDf, py::arg("t"),
+             py::arg("discounting_type"), py::pos_only());
+    model
+        .def("spot_rates", &model_spot_rates, docs::kModelSpotRates, py::arg("times"),
+             py::pos_only())
+        .def("discount_factors", &model_discount_factors, docs::kModelDiscountFactors,
+             py::arg("times"), py::arg("discounting_type"), py::pos_only())
         .def(py::self == py::self);  // parameters change in place: equality, but no hash
     def_call_repr(model, model_call);
     def_pickle(model, model_call);
@@ -219,21 +211,26 @@ std::string curve_repr(const py::object& self) {
 }
 
 void bind_nss_bond_curve(py::module_& m) {
-    py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve", kNssBondCurveDoc,
+    py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve", docs::kNssBondCurve,
                                                py::custom_type_setup(curve_type_setup));
     curve
         .def(py::init([](std::string name, date::year_month_day curve_date,
                          const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
                          CurveInstruments instruments,
                          DiscountingType discounting_type) -> NSSBondCurve* {
-            return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
-                                          std::move(instruments), discounting_type);
-        }))
-        .def_property_readonly("model",
-                               [](const NSSBondCurve& self) { return state_of(self).model; })
-        .def_property_readonly("calibrated",
-                               [](const NSSBondCurve& self) { return state_of(self).calibrated; })
-        .def("fit_report", without_gil(&NSSBondCurve::fit_report))
+                 return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
+                                               std::move(instruments), discounting_type);
+             }),
+             docs::kNssBondCurveInit, py::arg("name"), py::arg("curve_date"), py::arg("model"),
+             py::arg("dcm"), py::arg("instruments"), py::arg("discounting_type"), py::pos_only())
+        .def_property_readonly(
+            "model", [](const NSSBondCurve& self) { return state_of(self).model; },
+            docs::kCurveModel)
+        .def_property_readonly(
+            "calibrated", [](const NSSBondCurve& self) { return state_of(self).calibrated; },
+            docs::kCurveCalibrated)
+        .def("fit_report", without_gil(&NSSBondCurve::fit_report), docs::kCurveFitReport,
+             py::arg("context"), py::pos_only())
         .def("__repr__", &curve_repr);
     def_pickle(curve, curve_call, curve_state, restore_curve_state);
 }
@@ -249,7 +246,7 @@ ConstructorCall fit_report_call(const FitReport& report) {
 }
 
 void bind_fit_report(py::module_& m) {
-    py::class_<FitReport> report(m, "FitReport");
+    py::class_<FitReport> report(m, "FitReport", docs::kFitReport);
     report
         .def(py::init([](CalibrationMethod method, bool converged, int status, std::string message,
                          int evaluations, const NielsonSiegelSvenssonModel& model,
@@ -269,23 +266,25 @@ void bind_fit_report(py::module_& m) {
                                   max_abs_price_error,
                                   stale};
              }),
-             py::arg("method"), py::arg("converged"), py::arg("status"), py::arg("message"),
-             py::arg("evaluations"), py::arg("model"), py::arg("market_prices"),
+             docs::kFitReportInit, py::arg("method"), py::arg("converged"), py::arg("status"),
+             py::arg("message"), py::arg("evaluations"), py::arg("model"), py::arg("market_prices"),
              py::arg("model_prices"), py::arg("price_errors"), py::arg("rms_price_error"),
              py::arg("max_abs_price_error"), py::pos_only(), py::kw_only(),
              py::arg("stale") = false)
-        .def_readonly("method", &FitReport::method)
-        .def_readonly("converged", &FitReport::converged)
-        .def_readonly("status", &FitReport::status)
-        .def_readonly("message", &FitReport::message)
-        .def_readonly("evaluations", &FitReport::evaluations)
-        .def_property_readonly("model", [](const FitReport& report) { return report.model; })
-        .def_readonly("market_prices", &FitReport::market_prices)
-        .def_readonly("model_prices", &FitReport::model_prices)
-        .def_readonly("price_errors", &FitReport::price_errors)
-        .def_readonly("rms_price_error", &FitReport::rms_price_error)
-        .def_readonly("max_abs_price_error", &FitReport::max_abs_price_error)
-        .def_readonly("stale", &FitReport::stale)
+        .def_readonly("method", &FitReport::method, docs::kReportMethod)
+        .def_readonly("converged", &FitReport::converged, docs::kReportConverged)
+        .def_readonly("status", &FitReport::status, docs::kReportStatus)
+        .def_readonly("message", &FitReport::message, docs::kReportMessage)
+        .def_readonly("evaluations", &FitReport::evaluations, docs::kReportEvaluations)
+        .def_property_readonly(
+            "model", [](const FitReport& report) { return report.model; }, docs::kReportModel)
+        .def_readonly("market_prices", &FitReport::market_prices, docs::kReportMarketPrices)
+        .def_readonly("model_prices", &FitReport::model_prices, docs::kReportModelPrices)
+        .def_readonly("price_errors", &FitReport::price_errors, docs::kReportPriceErrors)
+        .def_readonly("rms_price_error", &FitReport::rms_price_error, docs::kReportRmsPriceError)
+        .def_readonly("max_abs_price_error", &FitReport::max_abs_price_error,
+                      docs::kReportMaxAbsPriceError)
+        .def_readonly("stale", &FitReport::stale, docs::kReportStale)
         .def("__repr__", &YieldCurves::describe);
     def_pickle(report, fit_report_call);
 }
@@ -298,26 +297,35 @@ std::pair<double, QuoteType> quote_of(const DebtInstrument& instrument) {
 }
 
 void bind_debt_instrument(py::module_& m) {
-    py::class_<DebtInstrument> instrument(m, "DebtInstrument", kDebtInstrumentDoc);
-    instrument.def("_get_issuer", &DebtInstrument::get_issuer)
-        .def("_get_currency", &DebtInstrument::get_currency)
-        .def("_get_issue_date", &DebtInstrument::get_issue_date)
-        .def("_get_maturity_date", &DebtInstrument::get_maturity_date)
-        .def("_get_bdc", &DebtInstrument::get_bdc)
-        .def("_get_dcm", &DebtInstrument::get_dcm)
-        .def("_get_calendar", &DebtInstrument::get_calendar)
-        .def("_get_quote", [](const DebtInstrument& self) { return quote_of(self).first; })
-        .def("_get_quote_type", [](const DebtInstrument& self) { return quote_of(self).second; })
-        .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag);
-    def_twin(instrument, "schedule", "_schedule", without_gil(&DebtInstrument::schedule));
-    def_twin(instrument, "flows", "_flows", without_gil(&DebtInstrument::flows));
+    py::class_<DebtInstrument> instrument(m, "DebtInstrument", docs::kDebtInstrument);
+    instrument.def("_get_issuer", &DebtInstrument::get_issuer, docs::kIssuer)
+        .def("_get_currency", &DebtInstrument::get_currency, docs::kCurrency)
+        .def("_get_issue_date", &DebtInstrument::get_issue_date, docs::kIssueDate)
+        .def("_get_maturity_date", &DebtInstrument::get_maturity_date, docs::kMaturityDate)
+        .def("_get_bdc", &DebtInstrument::get_bdc, docs::kBdc)
+        .def("_get_dcm", &DebtInstrument::get_dcm, docs::kDcm)
+        .def("_get_calendar", &DebtInstrument::get_calendar, docs::kCalendarName)
+        .def(
+            "_get_quote", [](const DebtInstrument& self) { return quote_of(self).first; },
+            docs::kQuote)
+        .def(
+            "_get_quote_type", [](const DebtInstrument& self) { return quote_of(self).second; },
+            docs::kQuoteType)
+        .def("_get_settlement_lag", &DebtInstrument::get_settlement_lag, docs::kSettlementLag);
+    def_twin(instrument, "schedule", "_schedule", without_gil(&DebtInstrument::schedule),
+             docs::kSchedule, py::arg("context"), py::pos_only());
+    def_twin(instrument, "flows", "_flows", without_gil(&DebtInstrument::flows), docs::kFlows,
+             py::arg("context"), py::pos_only());
     def_twin(instrument, "settlement_date", "_get_settlement_date",
-             without_gil(&DebtInstrument::get_settlement_date));
-    def_twin(instrument, "set_quote", "_set_quote",
-             [](DebtInstrument& self, double quote, QuoteType quote_type) {
-                 try_then_wait_without_gil([&] { return self.try_set_quote(quote, quote_type); },
-                                           [&] { self.set_quote(quote, quote_type); });
-             });
+             without_gil(&DebtInstrument::get_settlement_date), docs::kSettlementDate,
+             py::arg("context"), py::pos_only());
+    def_twin(
+        instrument, "set_quote", "_set_quote",
+        [](DebtInstrument& self, double quote, QuoteType quote_type) {
+            try_then_wait_without_gil([&] { return self.try_set_quote(quote, quote_type); },
+                                      [&] { self.set_quote(quote, quote_type); });
+        },
+        docs::kSetQuote, py::arg("quote"), py::arg("quote_type"), py::pos_only());
     for (const char* name : {"issuer", "currency", "issue_date", "maturity_date", "bdc", "dcm",
                              "calendar", "quote", "quote_type", "settlement_lag"}) {
         def_accessor_property(instrument, name, ("_get_" + std::string(name)).c_str());
@@ -355,14 +363,20 @@ std::string bill_repr(const py::object& self) {
 }
 
 void bind_bill(py::module_& m) {
-    py::class_<Bill, DebtInstrument> bill(m, "Bill", kBillDoc);
+    py::class_<Bill, DebtInstrument> bill(m, "Bill", docs::kBill);
     bill.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
-                      double, QuoteType, double, Tenor>())
+                      double, QuoteType, double, Tenor>(),
+             docs::kBillInit, py::arg("issuer"), py::arg("currency"), py::arg("issue_date"),
+             py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"), py::arg("calendar"),
+             py::arg("quote"), py::arg("quote_type"), py::arg("face_value"),
+             py::arg("settlement_lag"), py::pos_only())
         .def("__repr__", &bill_repr);
-    def_twin(bill, "price", "_price", without_gil(&Bill::price));
+    def_twin(bill, "price", "_price", without_gil(&Bill::price), docs::kBillPrice,
+             py::arg("context"), py::pos_only());
     // No public twin: for a price quote this is a money-market yield, not a discount rate.
-    bill.def("_discount_rate", without_gil(&Bill::discount_rate));
+    bill.def("_discount_rate", without_gil(&Bill::discount_rate), docs::kBillDiscountRate,
+             py::arg("context"), py::pos_only());
     def_compact_pickle(bill, bill_state, bill_from_state);
 }
 
@@ -401,27 +415,31 @@ std::string bond_repr(const py::object& self) {
 }
 
 void bind_bond(py::module_& m) {
-    py::class_<Bond, DebtInstrument> bond(m, "Bond", kBondDoc);
+    py::class_<Bond, DebtInstrument> bond(m, "Bond", docs::kBond);
     // The fifteen terms stay positional only; options follow as keywords.
     bond.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,
                       Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
                       Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>>(),
-             py::arg("issuer"), py::arg("currency"), py::arg("issue_date"), py::arg("dated_date"),
-             py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"), py::arg("calendar"),
-             py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"), py::arg("face_value"),
-             py::arg("settlement_lag"), py::arg("pay_freq"), py::arg("yield_calc_type"),
-             py::pos_only(), py::kw_only(), py::arg("end_of_month").noconvert() = false,
-             py::arg("first_coupon_date") = py::none())
-        .def("_get_dated_date", &Bond::get_dated_date)
-        .def("_get_coupon_rate", &Bond::get_coupon_rate)
-        .def("_get_pay_freq", &Bond::get_pay_freq)
-        .def("_get_end_of_month", &Bond::get_end_of_month)
-        .def("_get_first_coupon_date", &Bond::get_first_coupon_date);
-    def_twin(bond, "accrued_interest", "_accrued_interests", without_gil(&Bond::accrued_interests));
-    def_twin(bond, "dirty_price", "_dirty_price", without_gil(&Bond::dirty_price));
-    def_twin(bond, "clean_price", "_clean_price", without_gil(&Bond::clean_price));
-    def_twin(bond, "yield_", "_yield", without_gil(&Bond::yield));
+             docs::kBondInit, py::arg("issuer"), py::arg("currency"), py::arg("issue_date"),
+             py::arg("dated_date"), py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"),
+             py::arg("calendar"), py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"),
+             py::arg("face_value"), py::arg("settlement_lag"), py::arg("pay_freq"),
+             py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
+             py::arg("end_of_month").noconvert() = false, py::arg("first_coupon_date") = py::none())
+        .def("_get_dated_date", &Bond::get_dated_date, docs::kDatedDate)
+        .def("_get_coupon_rate", &Bond::get_coupon_rate, docs::kCouponRate)
+        .def("_get_pay_freq", &Bond::get_pay_freq, docs::kPayFreq)
+        .def("_get_end_of_month", &Bond::get_end_of_month, docs::kEndOfMonth)
+        .def("_get_first_coupon_date", &Bond::get_first_coupon_date, docs::kFirstCouponDate);
+    def_twin(bond, "accrued_interest", "_accrued_interests", without_gil(&Bond::accrued_interests),
+             docs::kAccruedInterest, py::arg("context"), py::pos_only());
+    def_twin(bond, "dirty_price", "_dirty_price", without_gil(&Bond::dirty_price),
+             docs::kDirtyPrice, py::arg("context"), py::pos_only());
+    def_twin(bond, "clean_price", "_clean_price", without_gil(&Bond::clean_price),
+             docs::kCleanPrice, py::arg("context"), py::pos_only());
+    def_twin(bond, "yield_", "_yield", without_gil(&Bond::yield), docs::kYield, py::arg("context"),
+             py::pos_only());
     bond.def("__repr__", &bond_repr);
     for (const char* name :
          {"dated_date", "coupon_rate", "pay_freq", "end_of_month", "first_coupon_date"}) {
@@ -432,12 +450,14 @@ void bind_bond(py::module_& m) {
 }
 
 void bind_bond_batches(py::module_& m) {
-    m.def("yields", bond_batch(&LinearInstruments::yields), py::arg("bonds"), py::arg("context"),
-          py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
-    m.def("dirty_prices", bond_batch(&LinearInstruments::dirty_prices), py::arg("bonds"),
+    m.def("yields", bond_batch(&LinearInstruments::yields), docs::kYields, py::arg("bonds"),
           py::arg("context"), py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
-    m.def("clean_prices", bond_batch(&LinearInstruments::clean_prices), py::arg("bonds"),
-          py::arg("context"), py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
+    m.def("dirty_prices", bond_batch(&LinearInstruments::dirty_prices), docs::kDirtyPrices,
+          py::arg("bonds"), py::arg("context"), py::pos_only(), py::kw_only(),
+          py::arg("errors") = "raise");
+    m.def("clean_prices", bond_batch(&LinearInstruments::clean_prices), docs::kCleanPrices,
+          py::arg("bonds"), py::arg("context"), py::pos_only(), py::kw_only(),
+          py::arg("errors") = "raise");
 }
 
 }  // namespace

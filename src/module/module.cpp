@@ -7,6 +7,7 @@
 #include "module/date_caster.hpp"
 #include "module/instance_state.hpp"
 #include "module/pickling.hpp"
+#include "module/signature_names.hpp"
 
 namespace py = pybind11;
 
@@ -40,6 +41,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     tarnbeck::refuse_uninitialised_instances(m);
     tarnbeck::refuse_pickling_without_reduce(m);
     tarnbeck::guard_class_assignment(m);
+    tarnbeck::name_classes_in_signatures(m);
 
     m.attr("__version__") = "dev";
 }

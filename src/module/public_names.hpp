@@ -5,6 +5,7 @@
 // accessor) makes the `_get_*` accessor `accessor` readable as the property `name`, with that
 // accessor as its getter.
 
+#include <string>
 #include <utility>
 
 #include <pybind11/pybind11.h>
@@ -23,11 +24,19 @@ void def_twin(pybind11::class_<Class, Options...>& cls, const char* public_name,
     pybind11::setattr(cls, raw_name, entry);
 }
 
+// The property's docstring is the accessor's prose, without the accessor's signature line.
 template <typename Class, typename... Options>
 void def_accessor_property(pybind11::class_<Class, Options...>& cls, const char* name,
                            const char* accessor) {
+    const pybind11::object getter = cls.attr(accessor);
+    const auto doc = getter.attr("__doc__").cast<std::string>();
+    const std::size_t prose = doc.find("\n\n");
+    std::string text = prose == std::string::npos ? std::string() : doc.substr(prose + 2);
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
     const pybind11::object property = pybind11::module_::import("builtins").attr("property");
-    pybind11::setattr(cls, name, property(cls.attr(accessor)));
+    pybind11::setattr(cls, name, property(getter, pybind11::none(), pybind11::none(), text));
 }
 
 }  // namespace tarnbeck

@@ -16,9 +16,10 @@ class CalibrationMethod(_Enum):
     __members__: ClassVar[dict[str, CalibrationMethod]]
 
 class CalibrationConfig(metaclass=_NativeType):
-    """Settings of curve fits: `max_evaluations` limits the objective evaluations of a fit;
-    `tolerance` is kept with the settings and read by no computation; `method` chooses the
-    search. A value: compares, hashes, pickles; repr is the call that builds it."""
+    """Settings of curve fits: max_evaluations limits the objective evaluations of a fit;
+    tolerance is the global method's stopping tolerance (relative change of the parameters),
+    which the local method does not read; method chooses the search. A value: compares,
+    hashes, pickles; repr is the call that builds it."""
 
     def __init__(
         self,
@@ -32,24 +33,24 @@ class CalibrationConfig(metaclass=_NativeType):
     @property
     def method(self) -> CalibrationMethod: ...
     @property
-    def fixed_taus(self) -> tuple[float, float] | None:
-        """GLOBAL only: (tau1, tau2) in years, each within [0.05, 100], held fixed while the four
-        betas are fitted; None (the default) searches the decay times too. ValueError for times
-        out of bounds or with another method."""
+    def fixed_taus(self) -> tuple[float, float] | None: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
 class EvaluationContext(metaclass=_NativeType):
     """What every valuation receives: the market date, holiday calendars by name and the
-    calibration settings. Valuations never store it. Pickles and copies with its calendars."""
+    calibration settings. Valuations never store it; each reads a copy taken when it starts.
+    Pickles and copies with its calendars."""
 
-    def __init__(self, market_date: _DateArg, config: CalibrationConfig, /) -> None: ...
+    def __init__(self, market_date: _DateArg, config: CalibrationConfig, /) -> None:
+        """A context on market_date with the settings config and no calendar yet."""
     @property
-    def market_date(self) -> datetime.date: ...
+    def market_date(self) -> datetime.date:
+        """The date valuations settle from."""
     def get_calendar(self, name: str, /) -> HolidayCalendar:
-        """A copy of the calendar stored under exactly `name`; RuntimeError when there is none."""
+        """A copy of the calendar stored under exactly name; RuntimeError when there is none."""
     def get_calendars(self, names: list[str], /) -> list[HolidayCalendar]:
-        """Copies of the calendars under `names`, in order; RuntimeError for a missing one."""
+        """Copies of the calendars under names, in order; RuntimeError for a missing one."""
     def get_calibration_config(self) -> CalibrationConfig:
         """A copy of the settings."""
     def set_calendars(self, calendars: dict[str, HolidayCalendar], /) -> None:

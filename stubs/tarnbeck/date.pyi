@@ -7,17 +7,19 @@ from ._native import _DateArg, _Enum, _NativeType
 class Tenor(metaclass=_NativeType):
     """A signed length of time: an optional minus sign, decimal digits and one unit letter,
     Y, M, W or D in either case ("3M", "-1Y", "2W", "10D"). Counts are never normalised
-    (12M stays twelve months). Pickles, copies; repr is the call that builds it."""
+    (12M stays twelve months); tenors are equal when their counts are: Tenor("6m") ==
+    Tenor("06M"), Tenor("12M") != Tenor("1Y"). Pickles, copies; repr is the call that builds it."""
 
-    def __init__(self, tenor: str, /) -> None:
+    def __init__(self, text: str, /) -> None:
         """ValueError "<text> can't be parsed into a valid tenor" for any other text;
         IndexError "stoi argument out of range" for a count outside 32 bits."""
-    def __eq__(self, other: object) -> bool:
-        """Equal when the counts are: Tenor("6m") == Tenor("06M"), Tenor("12M") != Tenor("1Y")."""
+    def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
 class HolidayCalendar(metaclass=_NativeType):
-    """Weekend days plus dated holidays; every other day is a business day."""
+    """Weekend days plus dated holidays; every other day is a business day. Calendars compare
+    equal when they have the same name and close on the same days, print as the call that
+    rebuilds them, and pickle and copy."""
 
     @overload
     def __init__(self) -> None: ...
@@ -30,12 +32,14 @@ class HolidayCalendar(metaclass=_NativeType):
         weekend: Iterable[Weekday | int] = (Weekday.SATURDAY, Weekday.SUNDAY),
     ) -> None: ...
     @property
-    def name(self) -> str: ...
+    def name(self) -> str:
+        """The calendar's name."""
     @property
     def holidays(self) -> tuple[datetime.date, ...]:
-        """Sorted, each date once."""
+        """The holidays, sorted, each date once."""
     @property
-    def weekend(self) -> tuple[Weekday, ...]: ...
+    def weekend(self) -> tuple[Weekday, ...]:
+        """The weekend days, as Weekday members."""
     def __eq__(self, other: object) -> bool: ...
     def __ne__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
@@ -68,13 +72,17 @@ class DCM(_Enum):
 def add_tenor(
     date: _DateArg, tenor: Tenor, calendar: HolidayCalendar, bdc: BDC, /
 ) -> datetime.date:
-    """The date moved by the tenor's years and months (the day kept: a day the new month
+    """Add a Tenor to a sepcific date
+
+    The date moved by the tenor's years and months (the day kept: a day the new month
     cannot hold runs into the next month, so 31 January + 1M is 2 or 3 March), then by its
-    weeks and days, then rolled by `bdc` on `calendar`. RuntimeError when the calendar has no
+    weeks and days, then rolled by bdc on calendar. RuntimeError when the calendar has no
     business day to roll to; OverflowError naming the result when it is outside years 1 to
     9999."""
 def year_frac(start: _DateArg, end: _DateArg, dcm: DCM, /) -> float:
-    """Years from `start` to `end` under `dcm` (negative when end is before start); ValueError
+    """Compute the year frac between two dates
+
+    Years from start to end under dcm (negative when end is before start); ValueError
     for a day count that is no member."""
 
 class Weekday(_Enum):
@@ -91,4 +99,5 @@ class Weekday(_Enum):
 
 def market_calendar(market: str, start_year: int, end_year: int) -> HolidayCalendar:
     """Holiday calendar of "US" (SIFMA), "UK" (England and Wales) or "TARGET" for the years
-    start_year to end_year; needs the extra tarnbeck[holidays], else ImportError."""
+    start_year to end_year, both included, from the optional holidays package
+    (tarnbeck[holidays], else ImportError); ValueError for a span the package does not cover."""

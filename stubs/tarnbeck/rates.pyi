@@ -41,7 +41,8 @@ class YieldCalcType(_Enum):
     __members__: ClassVar[dict[str, YieldCalcType]]
 
 class DiscountingType(_Enum):
-    """How a zero rate r at t years discounts: CONTINUOUS exp(-r t), SIMPLE 1 / (1 + r t)."""
+    """How a zero rate r at t years discounts: CONTINUOUS exp(-r t), SIMPLE (1 + r) ** -t
+    (annual compounding, the name notwithstanding)."""
 
     CONTINUOUS: ClassVar[DiscountingType]
     SIMPLE: ClassVar[DiscountingType]
@@ -52,32 +53,34 @@ class YieldCurve(metaclass=_NativeType):
     fractions; a date before the curve date raises RuntimeError."""
 
     def spot_rate(self, context: EvaluationContext, date: _DateArg, /) -> float:
-        """The zero rate to `date`, fitting the curve first if needed."""
+        """The zero rate to date, fitting the curve first if needed."""
     _get_spot_rate = spot_rate
     def discount_factor(self, context: EvaluationContext, date: _DateArg, /) -> float:
-        """The discount factor to `date`, on the curve's discounting type."""
+        """The discount factor to date, on the curve's discounting type."""
     _get_df = discount_factor
     def forward_rate(
         self, context: EvaluationContext, start: _DateArg, end: _DateArg, /
     ) -> float:
-        """The forward rate from `start` to `end` implied by the discount factors."""
+        """The forward rate from start to end implied by the discount factors, on the curve's
+        discounting type; with start equal to end, the instantaneous forward rate."""
     _get_fwd = forward_rate
     def set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None:
-        """Writes the i-th (quote, type) into the curve's i-th instrument and resets the fit to
-        the neutral seed; ValueError, changing nothing, for more pairs than instruments."""
+        """Writes the i-th (quote, quote type) pair into the curve's i-th instrument and resets
+        the fit to the neutral seed; ValueError, changing nothing, for more pairs than instruments."""
     _set_quotes = set_quotes
     def zero_rates(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
-        """Zero rates (annual decimal fractions) for many dates: element i equals
-        `spot_rate(context, dates[i])`. Fits the curve first if needed, runs without the
-        GIL, and fails as the first failing single query would. Dates that do not convert
-        (finer datetime64 units, NaT, other types) raise TypeError."""
+        """Zero rates for many dates: element i equals spot_rate(context, dates[i]). Fits the
+        curve first if needed, runs without the GIL, and fails as the first failing single query
+        would. Dates are a one-dimensional datetime64 array of days (weeks, months and years read
+        as their first day) or a sequence of datetime.date; finer units, NaT and other types raise
+        TypeError."""
     def discount_factors(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
-        """Discount factors for many dates: element i equals `discount_factor(context, dates[i])`."""
+        """Discount factors for many dates: element i equals discount_factor(context, dates[i])."""
     def forward_rates(
         self, context: EvaluationContext, starts: _Dates, ends: _Dates, /
     ) -> _FloatArray:
-        """Forward rates for pairs of dates: element i equals
-        `forward_rate(context, starts[i], ends[i])`; ValueError when the lengths differ."""
+        """Forward rates for pairs of dates: element i equals forward_rate(context, starts[i],
+        ends[i]); ValueError when the lengths differ."""
 
 class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     """The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and
@@ -92,7 +95,8 @@ class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     tau2: float
     def __init__(
         self, beta0: float, beta1: float, beta2: float, beta3: float, tau1: float, tau2: float, /
-    ) -> None: ...
+    ) -> None:
+        """A model with the six parameters in this order."""
     # Parameters change in place: equality, but no hash.
     def __eq__(self, other: object) -> bool: ...
     __hash__: ClassVar[None]  # type: ignore[assignment]
@@ -100,33 +104,43 @@ class NielsonSiegelSvenssonModel(metaclass=_NativeType):
         """The zero rate at t years; at t = 0 the short-rate limit beta0 + beta1."""
     _spot_rate = spot_rate
     def df(self, t: float, discounting_type: DiscountingType, /) -> float:
-        """The discount factor at t years; RuntimeError for a discounting type no member has."""
+        """The discount factor at t years: exp(-r t) for CONTINUOUS, (1 + r) ** -t for SIMPLE, r
+        being the zero rate at t; RuntimeError for a discounting type no member has."""
     _df = df
     def spot_rates(self, times: _Floats, /) -> _FloatArray:
         """Spot rates for a one-dimensional array of times in years: element i equals
-        `spot_rate(times[i])`."""
+        spot_rate(times[i])."""
     def discount_factors(self, times: _Floats, discounting_type: DiscountingType, /) -> _FloatArray:
         """Discount factors for a one-dimensional array of times in years: element i equals
-        `df(times[i], discounting_type)`; an unsupported type raises RuntimeError even for no
-        times."""
+        df(times[i], discounting_type); an unsupported type raises RuntimeError even for no times."""
 
 class DebtInstrument(metaclass=_NativeType):
     """A quoted bill or bond (abstract). Prices and accrued interest are per unit of face
-    value, rates annual decimal fractions, cash-flow amounts in currency (times the face
-    value). Valuations settle at the market date plus the settlement lag, rolled on the
-    instrument's calendar, which the context must hold (else RuntimeError). Pickles with its
-    terms and current quote; repr is a short line."""
+    value, rates annual decimal fractions, cash-flow amounts in currency (times the face value).
+    Valuations settle at the market date plus the settlement lag, rolled on the instrument's
+    calendar, which the context must hold (else RuntimeError). Pickles with its terms and
+    current quote; repr is a short line."""
 
-    def _get_issuer(self) -> str: ...
-    def _get_currency(self) -> str: ...
-    def _get_issue_date(self) -> datetime.date: ...
-    def _get_maturity_date(self) -> datetime.date: ...
-    def _get_bdc(self) -> BDC: ...
-    def _get_dcm(self) -> DCM: ...
-    def _get_calendar(self) -> str: ...
-    def _get_quote(self) -> float: ...
-    def _get_quote_type(self) -> QuoteType: ...
-    def _get_settlement_lag(self) -> Tenor: ...
+    def _get_issuer(self) -> str:
+        """The issuer's name."""
+    def _get_currency(self) -> str:
+        """The currency's code."""
+    def _get_issue_date(self) -> datetime.date:
+        """The issue date."""
+    def _get_maturity_date(self) -> datetime.date:
+        """The maturity date, before any business-day roll."""
+    def _get_bdc(self) -> BDC:
+        """The business-day convention that rolls payment dates."""
+    def _get_dcm(self) -> DCM:
+        """The day count of accrual."""
+    def _get_calendar(self) -> str:
+        """The name of the holiday calendar, looked up in the context."""
+    def _get_quote(self) -> float:
+        """The quote: a price per unit of face value or a rate as a decimal fraction."""
+    def _get_quote_type(self) -> QuoteType:
+        """What the quote is."""
+    def _get_settlement_lag(self) -> Tenor:
+        """The tenor from the market date to settlement."""
     def schedule(self, context: EvaluationContext, /) -> list[_SchedulePeriod]:
         """The accrual periods still running at settlement: (start, end, days, year fraction,
         payment date), the first starting at settlement."""
@@ -137,33 +151,44 @@ class DebtInstrument(metaclass=_NativeType):
     def settlement_date(self, context: EvaluationContext, /) -> datetime.date:
         """The market date plus the settlement lag, rolled on the instrument's calendar."""
     _get_settlement_date = settlement_date
-    def set_quote(self, quote: float, quote_type: QuoteType, /) -> None: ...
+    def set_quote(self, quote: float, quote_type: QuoteType, /) -> None:
+        """Replaces the quote and its type; the next valuation reads them."""
     _set_quote = set_quote
     @property
-    def issuer(self) -> str: ...
+    def issuer(self) -> str:
+        """The issuer's name."""
     @property
-    def currency(self) -> str: ...
+    def currency(self) -> str:
+        """The currency's code."""
     @property
-    def issue_date(self) -> datetime.date: ...
+    def issue_date(self) -> datetime.date:
+        """The issue date."""
     @property
-    def maturity_date(self) -> datetime.date: ...
+    def maturity_date(self) -> datetime.date:
+        """The maturity date, before any business-day roll."""
     @property
-    def bdc(self) -> BDC: ...
+    def bdc(self) -> BDC:
+        """The business-day convention that rolls payment dates."""
     @property
-    def dcm(self) -> DCM: ...
+    def dcm(self) -> DCM:
+        """The day count of accrual."""
     @property
-    def calendar(self) -> str: ...
+    def calendar(self) -> str:
+        """The name of the holiday calendar, looked up in the context."""
     @property
-    def quote(self) -> float: ...
+    def quote(self) -> float:
+        """The quote: a price per unit of face value or a rate as a decimal fraction."""
     @property
-    def quote_type(self) -> QuoteType: ...
+    def quote_type(self) -> QuoteType:
+        """What the quote is."""
     @property
-    def settlement_lag(self) -> Tenor: ...
+    def settlement_lag(self) -> Tenor:
+        """The tenor from the market date to settlement."""
 
 class FitReport(metaclass=_NativeType):
     """How a curve fit went: the method, whether it converged (with the minimiser's status,
     message and evaluations), the model, and per instrument the market and model prices and
-    their differences (per unit of face value). Built by `NSSBondCurve.fit_report`; the
+    their differences (per unit of face value). Built by NSSBondCurve.fit_report; the
     constructor takes every field in attribute order, so that a report pickles and copies."""
 
     def __init__(
@@ -182,42 +207,56 @@ class FitReport(metaclass=_NativeType):
         /,
         *,
         stale: bool = False,
-    ) -> None: ...
+    ) -> None:
+        """A report with every field given, in attribute order, stale keyword-only (what pickling
+        and copying call)."""
     @property
-    def method(self) -> CalibrationMethod: ...
+    def method(self) -> CalibrationMethod:
+        """The method of the search."""
     @property
-    def converged(self) -> bool: ...
+    def converged(self) -> bool:
+        """Whether the search converged."""
     @property
-    def status(self) -> int: ...
+    def status(self) -> int:
+        """The minimiser's status code."""
     @property
-    def message(self) -> str: ...
+    def message(self) -> str:
+        """The minimiser's status in words."""
     @property
-    def evaluations(self) -> int: ...
+    def evaluations(self) -> int:
+        """How many times the search evaluated its objective."""
     @property
-    def model(self) -> NielsonSiegelSvenssonModel: ...
+    def model(self) -> NielsonSiegelSvenssonModel:
+        """The fitted parameters (the last iterate if not converged)."""
     @property
-    def market_prices(self) -> list[float]: ...
+    def market_prices(self) -> list[float]:
+        """Each instrument's market dirty price, per unit of face value, in the curve's order."""
     @property
     def model_prices(self) -> list[float]:
         """Dirty prices per unit of face on the fit's clock: for GLOBAL the curve's own, sum of
-        amount x `_get_df`(payment) / `_get_df`(settlement); for LOCAL each instrument's."""
+        amount x discount_factor(payment) / discount_factor(settlement); for LOCAL each
+        instrument's."""
     @property
-    def price_errors(self) -> list[float]: ...
+    def price_errors(self) -> list[float]:
+        """Model price less market price, per instrument."""
     @property
-    def rms_price_error(self) -> float: ...
+    def rms_price_error(self) -> float:
+        """The root mean square of the price errors."""
     @property
-    def max_abs_price_error(self) -> float: ...
+    def max_abs_price_error(self) -> float:
+        """The largest absolute price error."""
     @property
     def stale(self) -> bool:
-        """True when an instrument was requoted directly (its `_set_quote`) since the fit: the
-        curve keeps a fit until `_set_quotes`, so the listed market prices are not those fitted."""
+        """True when an instrument was requoted directly (its set_quote) since the fit: the curve
+        keeps a fit until set_quotes, so the listed market prices are not those fitted."""
 
 class NSSBondCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
-    instruments, lazily on the first query, measured from `curve_date` under `dcm`. It holds
-    the very instrument objects given (and writes quotes into them); `model` is the seed and,
-    once fitted, the fit. RuntimeError "Calibration failed!" when a fit does not converge.
-    Pickles with its instruments and its fit."""
+    instruments, lazily on the first query, measured from curve_date under dcm. It holds the
+    very instrument objects given (and writes quotes into them); model is the seed and, once
+    fitted, the fit. A fit needs at least six instruments (one per parameter). RuntimeError
+    "Calibration failed!" when a fit does not converge. Pickles with its instruments and its
+    fit."""
 
     def __init__(
         self,
@@ -228,14 +267,20 @@ class NSSBondCurve(YieldCurve):
         instruments: Sequence[DebtInstrument | None],
         discounting_type: DiscountingType,
         /,
-    ) -> None: ...
+    ) -> None:
+        """A curve named name on curve_date, seeded with model, measuring time under dcm and
+        discounting by discounting_type; instruments are bills and bonds (a None entry fails the
+        fit)."""
     @property
-    def model(self) -> NielsonSiegelSvenssonModel: ...
+    def model(self) -> NielsonSiegelSvenssonModel:
+        """A copy of the parameters: the seed before any fit, the fit once fitted, the last
+        iterate after a failed fit."""
     @property
-    def calibrated(self) -> bool: ...
+    def calibrated(self) -> bool:
+        """Whether the curve holds a converged fit."""
     def fit_report(self, context: EvaluationContext, /) -> FitReport:
-        """Fits if needed and reports the fit; a search that does not converge is reported,
-        not raised."""
+        """Fits if needed and reports the fit; a search that does not converge is reported, not
+        raised."""
 
 class NSSCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve from given parameters, used as they are (no
@@ -257,7 +302,8 @@ class NSSCurve(YieldCurve):
     def model(self) -> NielsonSiegelSvenssonModel: ...
 
 class Bill(DebtInstrument):
-    """A discount bill: the face value paid once at maturity (rolled on its calendar)."""
+    """A discount bill: the face value paid once at maturity (rolled on its calendar), quoted
+    by discount rate (RATE) or price (PRICE)."""
 
     def __init__(
         self,
@@ -273,7 +319,9 @@ class Bill(DebtInstrument):
         face_value: float,
         settlement_lag: Tenor,
         /,
-    ) -> None: ...
+    ) -> None:
+        """All terms positional, in this order. The quote is a price per unit of face value (0.995,
+        not 99.5) or a discount rate as a decimal fraction."""
     def price(self, context: EvaluationContext, /) -> float:
         """Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
         types raise RuntimeError."""
@@ -282,9 +330,9 @@ class Bill(DebtInstrument):
         """Discount rate from a RATE or PRICE quote."""
 
 class Bond(DebtInstrument):
-    """A fixed-coupon bond: coupons at `coupon_rate` (annual decimal fraction) every
-    `pay_freq` from the dated date, the face value at maturity, quoted by yield (RATE) or by
-    clean or dirty price."""
+    """A fixed-coupon bond: coupons at coupon_rate (annual decimal fraction) every pay_freq from
+    the dated date, the face value at maturity, quoted by yield (RATE) or by clean or dirty
+    price."""
 
     def __init__(
         self,
@@ -308,16 +356,23 @@ class Bond(DebtInstrument):
         end_of_month: bool = False,
         first_coupon_date: _DateArg | None = None,
     ) -> None:
-        """With end_of_month, an anchor date on the last day of its month makes every coupon
-        date the last day of its month. first_coupon_date ends an irregular (short or long)
-        first coupon period and anchors the later coupon dates, which otherwise count from the
-        dated date. DCM.ACT_ACT is ACT/ACT (ICMA) in the schedule, the accrued interest and the
-        coupon amounts; the flows' times are ACT/ACT (ISDA)."""
-    def _get_dated_date(self) -> datetime.date: ...
-    def _get_coupon_rate(self) -> float: ...
-    def _get_pay_freq(self) -> Tenor: ...
-    def _get_end_of_month(self) -> bool: ...
-    def _get_first_coupon_date(self) -> datetime.date | None: ...
+        """The fifteen terms positional, in this order; the options keyword-only. With
+        end_of_month, an anchor date on the last day of its month makes every coupon date the last
+        day of its month. first_coupon_date ends an irregular (short or long) first coupon period
+        and anchors the later coupon dates, which otherwise count from the dated date. DCM.ACT_ACT
+        is ACT/ACT (ICMA) in the schedule, the accrued interest and the coupon amounts; the flows'
+        times are ACT/ACT (ISDA). Prices are per unit of face value (0.995, not 99.5) and rates
+        decimal fractions (0.0425, not 4.25)."""
+    def _get_dated_date(self) -> datetime.date:
+        """The date interest starts to accrue from."""
+    def _get_coupon_rate(self) -> float:
+        """The annual coupon rate, a decimal fraction."""
+    def _get_pay_freq(self) -> Tenor:
+        """The coupon period."""
+    def _get_end_of_month(self) -> bool:
+        """Whether coupon dates follow the month-end rule."""
+    def _get_first_coupon_date(self) -> datetime.date | None:
+        """The end of an irregular first coupon period, or None."""
     def accrued_interest(self, context: EvaluationContext, /) -> float:
         """Accrued interest per unit of face value at settlement."""
     _accrued_interests = accrued_interest
@@ -333,15 +388,20 @@ class Bond(DebtInstrument):
         price (Newton's method); RuntimeError when no yield reprices the quote."""
     _yield = yield_
     @property
-    def dated_date(self) -> datetime.date: ...
+    def dated_date(self) -> datetime.date:
+        """The date interest starts to accrue from."""
     @property
-    def coupon_rate(self) -> float: ...
+    def coupon_rate(self) -> float:
+        """The annual coupon rate, a decimal fraction."""
     @property
-    def pay_freq(self) -> Tenor: ...
+    def pay_freq(self) -> Tenor:
+        """The coupon period."""
     @property
-    def end_of_month(self) -> bool: ...
+    def end_of_month(self) -> bool:
+        """Whether coupon dates follow the month-end rule."""
     @property
-    def first_coupon_date(self) -> datetime.date | None: ...
+    def first_coupon_date(self) -> datetime.date | None:
+        """The end of an irregular first coupon period, or None."""
     def modified_duration(self, context: EvaluationContext, /) -> float:
         """Modified duration at the bond's own yield and measure: -(dP/dy)/P of the dirty
         price, in years. RuntimeError for a current yield."""
@@ -362,19 +422,19 @@ class Bond(DebtInstrument):
 def yields(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Yields of many bonds: element i equals `bonds[i].yield_(context)`. The loop runs
+    """Yields of many bonds: element i equals bonds[i].yield_(context). The loop runs
     without the GIL. A failing bond raises its own error class with its position in front
-    ("Bond at position 3: ..."); with `errors="nan"` it gives NaN there instead."""
+    ("Bond at position 3: ..."); with errors="nan" it gives NaN there instead."""
 
 def dirty_prices(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Dirty prices (per unit of face value) of many bonds, as `yields`."""
+    """Dirty prices (per unit of face value) of many bonds, as yields."""
 
 def clean_prices(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Clean prices (per unit of face value) of many bonds, as `yields`."""
+    """Clean prices (per unit of face value) of many bonds, as yields."""
 
 def modified_durations(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...

@@ -29,18 +29,20 @@ def fresh(market_date):
 
 
 def test_signatures():
-    assert core.EvaluationContext.__init__.__doc__ == (
-        "__init__(self: tarnbeck.core.EvaluationContext, arg0: datetime.date, "
-        "arg1: CalibrationConfig) -> None\n"
+    # Named for help(), and still positional only: the names sit before the "/".
+    assert core.EvaluationContext.__init__.__doc__.startswith(
+        "__init__(self: tarnbeck.core.EvaluationContext, market_date: datetime.date, "
+        "config: tarnbeck.core.CalibrationConfig, /) -> None\n"
     )
     # The two settings stay positional only; the method is keyword only.
-    assert core.CalibrationConfig.__init__.__doc__ == (
+    assert core.CalibrationConfig.__init__.__doc__.startswith(
         "__init__(self: tarnbeck.core.CalibrationConfig, max_evaluations: int, tolerance: float, "
         "/, *, method: tarnbeck.core.CalibrationMethod = <CalibrationMethod.LOCAL: 0>, "
         "fixed_taus: Optional[Tuple[float, float]] = None) -> None\n"
     )
-    assert core.EvaluationContext.__doc__ is None
-    assert core.CalibrationConfig.__doc__ is None
+    with pytest.raises(TypeError, match="incompatible constructor arguments"):
+        core.EvaluationContext(market_date=datetime.date(2024, 1, 2),
+                               config=core.CalibrationConfig(1, 0.1))
 
 
 @pytest.mark.parametrize(

@@ -289,14 +289,20 @@ def test_instances_refuse_new_attributes(instance):
         instance().extra = 1
 
 
-def test_reference_to_a_later_submodule_uses_the_bare_native_name():
-    # rates is registered before core: its signatures name the context by its native name.
+def test_signatures_name_classes_registered_later_by_their_python_names():
+    # rates is registered before core, and the curve before the instruments: their signatures
+    # still name those classes as Python does.
     assert rates.YieldCurve._get_spot_rate.__doc__.startswith(
-        "spot_rate(self: tarnbeck.rates.YieldCurve, arg0: EvaluationContext, "
-        "arg1: datetime.date) -> float"
+        "spot_rate(self: tarnbeck.rates.YieldCurve, context: tarnbeck.core.EvaluationContext, "
+        "date: datetime.date, /) -> float"
     )
-    # core is registered after date: calendars carry their dotted name there.
+    assert ("instruments: List[tarnbeck.rates.DebtInstrument]"
+            in rates.NSSBondCurve.__init__.__doc__)
     assert "-> tarnbeck.date.HolidayCalendar" in core.EvaluationContext.get_calendar.__doc__
+    # So does the list of signatures a TypeError gives.
+    with pytest.raises(TypeError) as raised:
+        rates.YieldCurve.spot_rate(None, None, None)
+    assert "context: tarnbeck.core.EvaluationContext" in str(raised.value)
 
 
 @pytest.mark.skipif(shutil.which("nm") is None, reason="nm is not installed")

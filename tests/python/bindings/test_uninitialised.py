@@ -61,7 +61,7 @@ def required_positionals(method):
         for text in parameters(line)[1:]:
             if text == "*":
                 break
-            if "=" not in text:
+            if text != "/" and "=" not in text:
                 count += 1
         counts.add(count)
     return sorted(counts)

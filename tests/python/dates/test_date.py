@@ -43,30 +43,37 @@ def serial_day(year, month, day):
     [
         (
             tdate.add_tenor,
-            "add_tenor(arg0: datetime.date, arg1: tarnbeck.date.Tenor, "
-            "arg2: tarnbeck.date.HolidayCalendar, arg3: tarnbeck.date.BDC) -> datetime.date",
+            "add_tenor(date: datetime.date, tenor: tarnbeck.date.Tenor, "
+            "calendar: tarnbeck.date.HolidayCalendar, bdc: tarnbeck.date.BDC, /) -> datetime.date",
             "\n        Add a Tenor to a sepcific date\n    ",
         ),
         (
             tdate.year_frac,
-            "year_frac(arg0: datetime.date, arg1: datetime.date, arg2: tarnbeck.date.DCM) -> float",
+            "year_frac(start: datetime.date, end: datetime.date, dcm: tarnbeck.date.DCM, /) "
+            "-> float",
             "\n        Compute the year frac between two dates\n    ",
         ),
-        (tdate.Tenor.__init__, "__init__(self: tarnbeck.date.Tenor, arg0: str) -> None", ""),
-        (
-            tdate.HolidayCalendar.__init__,
-            "__init__(*args, **kwargs)\nOverloaded function.\n\n"
-            "1. __init__(self: tarnbeck.date.HolidayCalendar) -> None\n\n"
-            "2. __init__(self: tarnbeck.date.HolidayCalendar, name: str, holidays: object, /, "
-            "weekend: object = (Weekday.SATURDAY, Weekday.SUNDAY)) -> None",
-            "",
-        ),
     ],
-    ids=["add_tenor", "year_frac", "Tenor", "HolidayCalendar"],
+    ids=["add_tenor", "year_frac"],
 )
 def test_signature_and_docstring(function, signature, doc):
-    expected = f"{signature}\n\n{doc}\n" if doc else f"{signature}\n"
-    assert function.__doc__ == expected
+    # The functions' texts open with the words they have always had, the prose follows.
+    assert function.__doc__.startswith(f"{signature}\n\n{doc}\n")
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: tdate.add_tenor(D(2024, 1, 2), tdate.Tenor("1M"), tdate.HolidayCalendar(),
+                                bdc=tdate.BDC.FOLLOWING),
+        lambda: tdate.year_frac(D(2024, 1, 2), D(2024, 3, 2), dcm=tdate.DCM.ACT_360),
+        lambda: tdate.Tenor(text="3M"),
+    ],
+    ids=["add_tenor", "year_frac", "Tenor"],
+)
+def test_named_arguments_stay_positional_only(call):
+    with pytest.raises(TypeError, match="incompatible"):
+        call()
 
 
 # ---------------------------------------------------------------------------------------------

@@ -1,0 +1,52 @@
+#pragma once
+// The help() texts of the core submodule: one source, which the type stubs copy
+// (stubs/sync_docstrings.py).
+
+namespace tarnbeck::docs {
+
+constexpr const char* kEvaluationContext =
+    R"(What every valuation receives: the market date, holiday calendars by name and the
+calibration settings. Valuations never store it; each reads a copy taken when it starts.
+Pickles and copies with its calendars.)";
+
+constexpr const char* kEvaluationContextInit =
+    "A context on market_date with the settings config and no calendar yet.";
+
+constexpr const char* kGetCalendar =
+    "A copy of the calendar stored under exactly name; RuntimeError when there is none.";
+
+constexpr const char* kGetCalendars =
+    "Copies of the calendars under names, in order; RuntimeError for a missing one.";
+
+constexpr const char* kGetCalibrationConfig = "A copy of the settings.";
+
+constexpr const char* kSetCalendars =
+    "Stores copies under the given names, replacing those already there; removes none.";
+
+constexpr const char* kMarketDate = "The date valuations settle from.";
+
+constexpr const char* kCalibrationMethod =
+    R"(How a curve fit searches: LOCAL, Levenberg-Marquardt from the curve's seed (the
+default), on each instrument's own clock (flow times from its settlement under its own day
+count); GLOBAL, a search over many starts first, on the curve's clock (times from the curve
+date under the curve's day count, each price the flows' value at settlement, sum of amount x
+df(payment) / df(settlement)), so that its model prices are those of the fitted curve.)";
+
+constexpr const char* kCalibrationConfig =
+    R"(Settings of curve fits: max_evaluations limits the objective evaluations of a fit;
+tolerance is the global method's stopping tolerance (relative change of the parameters),
+which the local method does not read; method chooses the search. A value: compares,
+hashes, pickles; repr is the call that builds it.)";
+
+constexpr const char* kCalibrationConfigInit =
+    R"(max_evaluations and tolerance positional, method and fixed_taus keyword-only (LOCAL and
+None by default). A fit fails ("Calibration failed!") with max_evaluations below 1 and, by the
+global method, with a negative or NaN tolerance.)";
+
+constexpr const char* kConfigMethod = "The search a fit runs.";
+constexpr const char* kConfigFixedTaus =
+    R"(GLOBAL only: (tau1, tau2) in years, each within [0.05, 100], held fixed while the four
+betas are fitted; None (the default) searches the decay times too. ValueError for times out of
+bounds or with another method.)";
+
+}  // namespace tarnbeck::docs

@@ -1,0 +1,183 @@
+#pragma once
+// The help() texts of the rates submodule: one source, which the type stubs copy
+// (stubs/sync_docstrings.py). Prices and accrued interest are per unit of face value, rates and
+// yields annual decimal fractions, times in years, cash-flow amounts in currency.
+
+namespace tarnbeck::docs {
+
+// Curves
+
+constexpr const char* kYieldCurve =
+    R"(A zero curve (abstract: NSSBondCurve is the one kind). Rates are annual decimal
+fractions; a date before the curve date raises RuntimeError.)";
+
+constexpr const char* kSpotRate = "The zero rate to date, fitting the curve first if needed.";
+constexpr const char* kDiscountFactor =
+    "The discount factor to date, on the curve's discounting type.";
+constexpr const char* kForwardRate =
+    R"(The forward rate from start to end implied by the discount factors, on the curve's
+discounting type; with start equal to end, the instantaneous forward rate.)";
+constexpr const char* kSetQuotes =
+    R"(Writes the i-th (quote, quote type) pair into the curve's i-th instrument and resets
+the fit to the neutral seed; ValueError, changing nothing, for more pairs than instruments.)";
+constexpr const char* kZeroRates =
+    R"(Zero rates for many dates: element i equals spot_rate(context, dates[i]). Fits the
+curve first if needed, runs without the GIL, and fails as the first failing single query
+would. Dates are a one-dimensional datetime64 array of days (weeks, months and years read
+as their first day) or a sequence of datetime.date; finer units, NaT and other types raise
+TypeError.)";
+constexpr const char* kCurveDiscountFactors =
+    "Discount factors for many dates: element i equals discount_factor(context, dates[i]).";
+constexpr const char* kForwardRates =
+    R"(Forward rates for pairs of dates: element i equals forward_rate(context, starts[i],
+ends[i]); ValueError when the lengths differ.)";
+
+// The NSS model
+
+constexpr const char* kNssModel =
+    R"(The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and
+beta3 (annual decimal fractions) with decay times tau1 and tau2 in years. Compares by its
+parameters (no hash: they change in place); pickles; repr is the call that builds it.)";
+constexpr const char* kNssModelInit = "A model with the six parameters in this order.";
+constexpr const char* kBeta0 = "Level: the long-run zero rate.";
+constexpr const char* kBeta1 = "Slope: beta0 + beta1 is the short-rate limit.";
+constexpr const char* kBeta2 = "First hump, peaking near tau1.";
+constexpr const char* kBeta3 = "Second hump, peaking near tau2.";
+constexpr const char* kTau1 = "First decay time, in years.";
+constexpr const char* kTau2 = "Second decay time, in years.";
+constexpr const char* kModelSpotRate =
+    "The zero rate at t years; at t = 0 the short-rate limit beta0 + beta1.";
+constexpr const char* kModelDf =
+    R"(The discount factor at t years: exp(-r t) for CONTINUOUS, (1 + r) ** -t for SIMPLE, r
+being the zero rate at t; RuntimeError for a discounting type no member has.)";
+constexpr const char* kModelSpotRates =
+    R"(Spot rates for a one-dimensional array of times in years: element i equals
+spot_rate(times[i]).)";
+constexpr const char* kModelDiscountFactors =
+    R"(Discount factors for a one-dimensional array of times in years: element i equals
+df(times[i], discounting_type); an unsupported type raises RuntimeError even for no times.)";
+
+// Fits
+
+constexpr const char* kFitReport =
+    R"(How a curve fit went: the method, whether it converged (with the minimiser's status,
+message and evaluations), the model, and per instrument the market and model prices and
+their differences (per unit of face value). Built by NSSBondCurve.fit_report; the
+constructor takes every field in attribute order, so that a report pickles and copies.)";
+
+constexpr const char* kFitReportInit =
+    R"(A report with every field given, in attribute order, stale keyword-only (what pickling
+and copying call).)";
+constexpr const char* kReportMethod = "The method of the search.";
+constexpr const char* kReportConverged = "Whether the search converged.";
+constexpr const char* kReportStatus = "The minimiser's status code.";
+constexpr const char* kReportMessage = "The minimiser's status in words.";
+constexpr const char* kReportEvaluations = "How many times the search evaluated its objective.";
+constexpr const char* kReportModel = "The fitted parameters (the last iterate if not converged).";
+constexpr const char* kReportMarketPrices =
+    "Each instrument's market dirty price, per unit of face value, in the curve's order.";
+constexpr const char* kReportModelPrices =
+    R"(Dirty prices per unit of face on the fit's clock: for GLOBAL the curve's own, sum of
+amount x discount_factor(payment) / discount_factor(settlement); for LOCAL each
+instrument's.)";
+constexpr const char* kReportPriceErrors = "Model price less market price, per instrument.";
+constexpr const char* kReportRmsPriceError = "The root mean square of the price errors.";
+constexpr const char* kReportMaxAbsPriceError = "The largest absolute price error.";
+constexpr const char* kReportStale =
+    R"(True when an instrument was requoted directly (its set_quote) since the fit: the curve
+keeps a fit until set_quotes, so the listed market prices are not those fitted.)";
+
+constexpr const char* kNssBondCurve =
+    R"(A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
+instruments, lazily on the first query, measured from curve_date under dcm. It holds the
+very instrument objects given (and writes quotes into them); model is the seed and, once
+fitted, the fit. A fit needs at least six instruments (one per parameter). RuntimeError
+"Calibration failed!" when a fit does not converge. Pickles with its instruments and its
+fit.)";
+constexpr const char* kNssBondCurveInit =
+    R"(A curve named name on curve_date, seeded with model, measuring time under dcm and
+discounting by discounting_type; instruments are bills and bonds (a None entry fails the
+fit).)";
+constexpr const char* kCurveModel =
+    R"(A copy of the parameters: the seed before any fit, the fit once fitted, the last
+iterate after a failed fit.)";
+constexpr const char* kCurveCalibrated = "Whether the curve holds a converged fit.";
+constexpr const char* kCurveFitReport =
+    R"(Fits if needed and reports the fit; a search that does not converge is reported, not
+raised.)";
+
+// Instruments
+
+constexpr const char* kDebtInstrument =
+    R"(A quoted bill or bond (abstract). Prices and accrued interest are per unit of face
+value, rates annual decimal fractions, cash-flow amounts in currency (times the face value).
+Valuations settle at the market date plus the settlement lag, rolled on the instrument's
+calendar, which the context must hold (else RuntimeError). Pickles with its terms and
+current quote; repr is a short line.)";
+constexpr const char* kIssuer = "The issuer's name.";
+constexpr const char* kCurrency = "The currency's code.";
+constexpr const char* kIssueDate = "The issue date.";
+constexpr const char* kMaturityDate = "The maturity date, before any business-day roll.";
+constexpr const char* kBdc = "The business-day convention that rolls payment dates.";
+constexpr const char* kDcm = "The day count of accrual.";
+constexpr const char* kCalendarName = "The name of the holiday calendar, looked up in the context.";
+constexpr const char* kQuote =
+    "The quote: a price per unit of face value or a rate as a decimal fraction.";
+constexpr const char* kQuoteType = "What the quote is.";
+constexpr const char* kSettlementLag = "The tenor from the market date to settlement.";
+constexpr const char* kSchedule =
+    R"(The accrual periods still running at settlement: (start, end, days, year fraction,
+payment date), the first starting at settlement.)";
+constexpr const char* kFlows =
+    "The payments after settlement: (payment date, years from settlement, amount).";
+constexpr const char* kSettlementDate =
+    "The market date plus the settlement lag, rolled on the instrument's calendar.";
+constexpr const char* kSetQuote = "Replaces the quote and its type; the next valuation reads them.";
+
+constexpr const char* kBill =
+    R"(A discount bill: the face value paid once at maturity (rolled on its calendar), quoted
+by discount rate (RATE) or price (PRICE).)";
+constexpr const char* kBillInit =
+    R"(All terms positional, in this order. The quote is a price per unit of face value (0.995,
+not 99.5) or a discount rate as a decimal fraction.)";
+constexpr const char* kBillPrice =
+    R"(Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
+types raise RuntimeError.)";
+constexpr const char* kBillDiscountRate = "Discount rate from a RATE or PRICE quote.";
+
+constexpr const char* kBond =
+    R"(A fixed-coupon bond: coupons at coupon_rate (annual decimal fraction) every pay_freq from
+the dated date, the face value at maturity, quoted by yield (RATE) or by clean or dirty
+price.)";
+constexpr const char* kBondInit =
+    R"(The fifteen terms positional, in this order; the options keyword-only. With
+end_of_month, an anchor date on the last day of its month makes every coupon date the last
+day of its month. first_coupon_date ends an irregular (short or long) first coupon period
+and anchors the later coupon dates, which otherwise count from the dated date. DCM.ACT_ACT
+is ACT/ACT (ICMA) in the schedule, the accrued interest and the coupon amounts; the flows'
+times are ACT/ACT (ISDA). Prices are per unit of face value (0.995, not 99.5) and rates
+decimal fractions (0.0425, not 4.25).)";
+constexpr const char* kDatedDate = "The date interest starts to accrue from.";
+constexpr const char* kCouponRate = "The annual coupon rate, a decimal fraction.";
+constexpr const char* kPayFreq = "The coupon period.";
+constexpr const char* kEndOfMonth = "Whether coupon dates follow the month-end rule.";
+constexpr const char* kFirstCouponDate = "The end of an irregular first coupon period, or None.";
+constexpr const char* kAccruedInterest = "Accrued interest per unit of face value at settlement.";
+constexpr const char* kDirtyPrice =
+    R"(Dirty price per unit of face value, from the quote (a RATE quote is priced by the
+bond's yield measure); RuntimeError for a PRICE or SPREAD quote.)";
+constexpr const char* kCleanPrice = "Dirty price less accrued interest.";
+constexpr const char* kYield =
+    R"(The yield by the bond's measure: a RATE quote itself, else solved from the dirty
+price (Newton's method); RuntimeError when no yield reprices the quote.)";
+
+constexpr const char* kYields =
+    R"(Yields of many bonds: element i equals bonds[i].yield_(context). The loop runs
+without the GIL. A failing bond raises its own error class with its position in front
+("Bond at position 3: ..."); with errors="nan" it gives NaN there instead.)";
+constexpr const char* kDirtyPrices =
+    "Dirty prices (per unit of face value) of many bonds, as yields.";
+constexpr const char* kCleanPrices =
+    "Clean prices (per unit of face value) of many bonds, as yields.";
+
+}  // namespace tarnbeck::docs
