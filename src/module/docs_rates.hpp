@@ -180,4 +180,41 @@ constexpr const char* kDirtyPrices =
 constexpr const char* kCleanPrices =
     "Clean prices (per unit of face value) of many bonds, as yields.";
 
+// A curve from given parameters
+
+constexpr const char* kNssCurve =
+    R"(A Nelson-Siegel-Svensson zero curve from given parameters, used as they are (no
+instruments, no fit): a published curve such as a central bank's daily Svensson parameters.
+Measured from curve_date under dcm, as a fitted curve. ValueError for a parameter that is not
+finite or a decay time that is not positive; set_quotes takes only an empty list. Pickles and
+copies.)";
+constexpr const char* kNssCurveInit =
+    R"(A curve named name on curve_date, the model's parameters copied, times under dcm,
+discount factors by discounting_type.)";
+constexpr const char* kNssCurveModel = "A copy of the curve's parameters.";
+
+// Yield risk, at the bond's own yield and measure
+
+constexpr const char* kModifiedDuration =
+    R"(Modified duration at the bond's own yield and measure: -(dP/dy)/P of the dirty price, in
+years. RuntimeError for a current yield.)";
+constexpr const char* kMacaulayDuration =
+    R"(Macaulay duration (STREET measure only): the present-value weighted mean time to the flows
+in years, the modified duration times (1 + y/n) (times 1 + w y/n at simple interest in the
+last period).)";
+constexpr const char* kConvexity =
+    R"(Convexity at the bond's own yield and measure: (d2P/dy2)/P of the dirty price, in years
+squared. RuntimeError for a current yield.)";
+constexpr const char* kDv01 =
+    R"(DV01: -(dP/dy) x 1e-4 of the dirty price per unit of face value, the price gain for a 1 bp
+fall in the bond's yield (positive for a long position).)";
+constexpr const char* kYieldValueBp =
+    R"(Yield value of a basis point: the yield change (a decimal) for a price change of 1e-4 per
+unit of face value, 1e-4 / -(dP/dy).)";
+constexpr const char* kModifiedDurations = "Modified durations of many bonds, as `yields`.";
+constexpr const char* kMacaulayDurations = "Macaulay durations of many bonds, as `yields`.";
+constexpr const char* kConvexities = "Convexities of many bonds, as `yields`.";
+constexpr const char* kDv01s = "DV01s of many bonds, as `yields`.";
+constexpr const char* kYieldValuesBp = "Yield values of a basis point of many bonds, as `yields`.";
+
 }  // namespace tarnbeck::docs
