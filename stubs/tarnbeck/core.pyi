@@ -29,11 +29,18 @@ class CalibrationConfig(metaclass=_NativeType):
         *,
         method: CalibrationMethod = ...,
         fixed_taus: tuple[float, float] | None = None,
-    ) -> None: ...
+    ) -> None:
+        """max_evaluations and tolerance positional, method and fixed_taus keyword-only (LOCAL and
+        None by default). A fit fails ("Calibration failed!") with max_evaluations below 1 and, by the
+        global method, with a negative or NaN tolerance."""
     @property
-    def method(self) -> CalibrationMethod: ...
+    def method(self) -> CalibrationMethod:
+        """The search a fit runs."""
     @property
-    def fixed_taus(self) -> tuple[float, float] | None: ...
+    def fixed_taus(self) -> tuple[float, float] | None:
+        """GLOBAL only: (tau1, tau2) in years, each within [0.05, 100], held fixed while the four
+        betas are fitted; None (the default) searches the decay times too. ValueError for times out of
+        bounds or with another method."""
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
