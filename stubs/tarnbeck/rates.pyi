@@ -284,10 +284,10 @@ class NSSBondCurve(YieldCurve):
 
 class NSSCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve from given parameters, used as they are (no
-    instruments, no fit): a published curve such as a central bank's daily Svensson
-    parameters. Measured from `curve_date` under `dcm`, as a fitted curve. ValueError for a
-    parameter that is not finite or a decay time that is not positive; `set_quotes` takes
-    only an empty list. Pickles and copies."""
+    instruments, no fit): a published curve such as a central bank's daily Svensson parameters.
+    Measured from curve_date under dcm, as a fitted curve. ValueError for a parameter that is not
+    finite or a decay time that is not positive; set_quotes takes only an empty list. Pickles and
+    copies."""
 
     def __init__(
         self,
@@ -297,9 +297,12 @@ class NSSCurve(YieldCurve):
         dcm: DCM,
         discounting_type: DiscountingType,
         /,
-    ) -> None: ...
+    ) -> None:
+        """A curve named name on curve_date, the model's parameters copied, times under dcm,
+        discount factors by discounting_type."""
     @property
-    def model(self) -> NielsonSiegelSvenssonModel: ...
+    def model(self) -> NielsonSiegelSvenssonModel:
+        """A copy of the curve's parameters."""
 
 class Bill(DebtInstrument):
     """A discount bill: the face value paid once at maturity (rolled on its calendar), quoted
