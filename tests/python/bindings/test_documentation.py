@@ -69,6 +69,7 @@ def test_page_runs(page, monkeypatch):
             continue
         # Line numbers count from the block's first line; the doctest's name says where it is.
         test = doctest.DocTestParser().get_doctest(text, namespace, where, str(page), line - 1)
+        test.globs = namespace  # a doctest works on a copy; the page's later blocks need its names
         report = []
         result = runner.run(test, out=report.append, clear_globs=False)
         assert result.failed == 0, "".join(report)
