@@ -7,6 +7,7 @@ site builds (_ext/gallery.py).
 
 from __future__ import annotations
 
+import re
 import sys
 from pathlib import Path
 
@@ -41,6 +42,9 @@ html_show_sourcelink = False
 # docstring's first line as the binding writes it; a class's methods first, then its properties,
 # each group in alphabetical order (an extension module has no source order to follow).
 autodoc_member_order = "groupwise"
+# A class's entry takes its signature and text from __init__ too: the binding documents the
+# arguments there.
+autoclass_content = "both"
 autodoc_docstring_signature = True
 autodoc_default_options = {"members": True, "undoc-members": True, "show-inheritance": True}
 
@@ -50,9 +54,12 @@ autodoc_default_options = {"members": True, "undoc-members": True, "show-inherit
 nitpick_ignore_regex = [
     ("py:class", r"(datetime|numpy|typing|collections\.abc)\..*"),
     ("py:class", r"(int|float|str|bool|bytes|object|tuple|list|dict|None|Ellipsis)"),
-    ("py:class", r"(List|Tuple|Dict|Sequence|Iterable|Optional|Union|Callable|Any)(\[.*\])?"),
+    # The binding writes typing's generic names; a nested one, such as
+    # Optional[Tuple[float, float]], reaches the cross-referencer cut at its inner comma.
+    ("py:class", r"(List|Tuple|Dict|Sequence|Iterable|Optional|Union|Callable|Any)(\[.*)?"),
     ("py:class", r"numpy\.ndarray\[.*\]|numpy\.float64"),
 ]
+
 
 
 def _hide_binding_base(app, name, obj, options, bases):
@@ -61,5 +68,35 @@ def _hide_binding_base(app, name, obj, options, bases):
     bases[:] = [base for base in bases if base.__module__ != "pybind11_builtins"] or [object]
 
 
+def _is_enumeration(cls):
+    return isinstance(cls, type) and hasattr(cls, "__members__") and hasattr(cls, "__int__")
+
+
+def _skip_enumeration_plumbing(app, what, name, obj, skip, options):
+    """An enumeration's `name` and `value` are those of every enumeration (the API index says
+    so once); their binding-made texts read as signatures, not prose."""
+    if what == "class" and name in ("name", "value") and isinstance(obj, property):
+        return True
+    return None
+
+
+def _drop_member_list(app, what, name, obj, options, lines):
+    """The binding appends an enumeration's member names to its docstring; the reference lists
+    each member with its value already."""
+    if what == "class" and _is_enumeration(obj) and "Members:" in lines:
+        del lines[lines.index("Members:"):]
+
+
+def _drop_self(app, what, name, obj, options, signature, return_annotation):
+    """Signatures the binding writes name `self` and its class first; Python's own methods
+    leave it out."""
+    if signature and what in ("class", "method"):
+        signature = re.sub(r"^\(self(: [^,)]+)?(, )?", "(", signature)
+    return signature, return_annotation
+
+
 def setup(app):
     app.connect("autodoc-process-bases", _hide_binding_base)
+    app.connect("autodoc-skip-member", _skip_enumeration_plumbing)
+    app.connect("autodoc-process-docstring", _drop_member_list)
+    app.connect("autodoc-process-signature", _drop_self)
