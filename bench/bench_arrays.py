@@ -1,11 +1,12 @@
 """Array entry points against loops of single calls, and a book valued on two threads.
 
 Curve: zero_rates and discount_factors of a fitted 20-bond curve on 1,000 dates (a
-datetime64[D] array), against a Python loop of _get_spot_rate. Model: spot_rates on 1,000
-times. Bonds: yields, dirty and clean prices of 10,000 bonds (1 to 30 years, quoted by clean
+datetime64[D] array), against a Python loop of _get_spot_rate and against the fitted model's
+own spot_rates on the same 1,000 times (what the curve adds to the model: reading the dates and
+their year fractions). Bonds: yields, dirty and clean prices of 10,000 bonds (1 to 30 years, quoted by clean
 price) whose caches are filled, against a Python loop of _yield; and the same yields split over
 two threads, which the library lets run at once. TARGETS holds the most zero_rates and yields
-may take.
+may take, and the most zero_rates may take over the model's call.
 """
 
 from __future__ import annotations
@@ -26,6 +27,8 @@ BONDS = 10_000
 TARGETS = {
     "zero_rates": common.Target(f"curve.zero_rates, {DATES:,} dates (datetime64[D] array)",
                                 20.0, "µs"),
+    "zero_rates_over_model": common.Target(
+        f"curve.zero_rates over its model's spot_rates, {DATES:,} dates", 1.3, "×"),
     "yields": common.Target(f"rates.yields, {BONDS:,} bonds with filled caches, one thread",
                             10.0, "ms"),
 }
@@ -42,6 +45,11 @@ def query_days() -> np.ndarray:
         "timedelta64[D]")
 
 
+def model_times(curve, days: np.ndarray) -> np.ndarray:
+    """The curve's times of `days`: ACT/365F from the market date, as the curve counts them."""
+    return (days - np.datetime64(common.MARKET_DATE)).astype(float) / 365.0
+
+
 def timed_rows(cases, show, scale) -> list[list[str]]:
     """A row for each (name, work, calls, target): the time per call as `show` writes seconds,
     and the target, if any, beside it (its figure is seconds times `scale`)."""
@@ -56,8 +64,9 @@ def curve_rows(ctx) -> list[list[str]]:
     curve = fitted_curve(ctx)
     days = query_days()
     as_dates = [day.item() for day in days]
-    model = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
-    times = np.linspace(0.1, 30.0, DATES)
+    model, times = curve.model, model_times(curve, days)
+    over_model = common.per_call(lambda: curve.zero_rates(ctx, days), 2000) / common.per_call(
+        lambda: model.spot_rates(times), 2000)
     cases = [
         ("curve.zero_rates, datetime64[D] array", lambda: curve.zero_rates(ctx, days), 2000,
          TARGETS["zero_rates"]),
@@ -66,9 +75,14 @@ def curve_rows(ctx) -> list[list[str]]:
          lambda: curve.discount_factors(ctx, days), 2000, None),
         ("loop of curve._get_spot_rate", lambda: [curve._get_spot_rate(ctx, d) for d in as_dates],
          50, None),
-        ("model.spot_rates, float64 array", lambda: model.spot_rates(times), 2000, None),
+        ("fitted model.spot_rates, float64 array", lambda: model.spot_rates(times), 2000,
+         None),
     ]
-    return timed_rows(cases, common.microseconds, 1e6)
+    rows = timed_rows(cases, common.microseconds, 1e6)
+    target = TARGETS["zero_rates_over_model"]
+    rows.append(["curve.zero_rates over model.spot_rates", f"{over_model:.2f}×",
+                 target.cell(over_model)])
+    return rows
 
 
 def book(ctx) -> list[rates.Bond]:
@@ -107,9 +121,13 @@ def measure_targets() -> dict[common.Target, float]:
     """Each target's figure, measured afresh in processor time (on a new curve and book)."""
     ctx = common.context()
     curve, days, bonds = fitted_curve(ctx), query_days(), book(ctx)
+    model, times = curve.model, model_times(curve, days)
     zero_rates = common.per_call(lambda: curve.zero_rates(ctx, days), 2000, clock=time.thread_time)
+    model_rates = common.per_call(lambda: model.spot_rates(times), 2000, clock=time.thread_time)
     yields = common.per_call(lambda: rates.yields(bonds, ctx), 10, clock=time.thread_time)
-    return {TARGETS["zero_rates"]: zero_rates * 1e6, TARGETS["yields"]: yields * 1e3}
+    return {TARGETS["zero_rates"]: zero_rates * 1e6,
+            TARGETS["zero_rates_over_model"]: zero_rates / model_rates,
+            TARGETS["yields"]: yields * 1e3}
 
 
 def main() -> None:

@@ -26,10 +26,10 @@ double model_dirty_price(YieldCurve& curve, const EvaluationContext& ctx,
         throw std::runtime_error(kZeroFaceValue);
     }
     // The settlement date first, then each payment date: one query, so one fit check.
-    std::vector<date::year_month_day> dates{settlement};
+    std::vector<date::sys_days> dates{date::sys_days{settlement}};
     bool pays_after_settlement = false;
     for (const CashFlow& flow : flows) {
-        dates.push_back(flow.payment_date);
+        dates.emplace_back(flow.payment_date);
         pays_after_settlement = pays_after_settlement || flow.payment_date >= settlement;
     }
     if (!pays_after_settlement) {

@@ -5,24 +5,46 @@
 
 #include <date/date.h>
 
+#include <vector>
+
 #include "curves/discounting.hpp"
 #include "curves/nss_model.hpp"
 #include "dates/day_count.hpp"
 
 namespace YieldCurves {
 
-// Years from the curve date to `date`; std::runtime_error "Cannot compute spot rate for a date
-// in the past" before the curve date.
-double curve_time(date::year_month_day curve_date, Calendar::DayCountMethod dcm,
-                  const date::year_month_day& date);
+// Dates come as day numbers, as arrays hold them: the year fractions from the curve date are set
+// up once, so that a day count of days alone never converts a date.
+class ModelClock {
+public:
+    ModelClock(date::year_month_day curve_date, Calendar::DayCountMethod dcm);
 
-// The forward between two dates implied by the model's discount factors, quoted on the curve's
-// discounting basis; equal dates give the instantaneous forward. Symmetric in its two dates;
-// std::runtime_error "Cannot compute forward rate for a date in the past" before the curve
-// date.
-double model_forward(const YieldCurveModels::NielsonSiegelSvenssonModel& model,
-                     date::year_month_day curve_date, Calendar::DayCountMethod dcm,
-                     DiscountingType discounting_type, const date::year_month_day& start,
-                     const date::year_month_day& end);
+    // Years from the curve date to `date`; std::runtime_error "Cannot compute spot rate for a
+    // date in the past" before the curve date.
+    double time_to(date::sys_days date) const;
+
+    // The forward between two dates implied by the model's discount factors, quoted on the
+    // curve's discounting basis; equal dates give the instantaneous forward. Symmetric in its
+    // two dates; std::runtime_error "Cannot compute forward rate for a date in the past" before
+    // the curve date.
+    double forward(const YieldCurveModels::NielsonSiegelSvenssonModel& model,
+                   DiscountingType discounting_type, date::sys_days start,
+                   date::sys_days end) const;
+
+    // The same for many dates, element i that of date i (or of starts[i], ends[i], which the
+    // caller has paired up); the first failing date's error propagates.
+    std::vector<double> spot_rates(const YieldCurveModels::NielsonSiegelSvenssonModel& model,
+                                   const std::vector<date::sys_days>& dates) const;
+    std::vector<double> dfs(const YieldCurveModels::NielsonSiegelSvenssonModel& model,
+                            DiscountingType discounting_type,
+                            const std::vector<date::sys_days>& dates) const;
+    std::vector<double> forwards(const YieldCurveModels::NielsonSiegelSvenssonModel& model,
+                                 DiscountingType discounting_type,
+                                 const std::vector<date::sys_days>& starts,
+                                 const std::vector<date::sys_days>& ends) const;
+
+private:
+    Calendar::YearsFrom years_;
+};
 
 }  // namespace YieldCurves

@@ -21,6 +21,7 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
       curve_date(curve_date_),
       dcm(dcm_),
       discounting_type(discounting_type_),
+      clock_(curve_date_, dcm_),
       instruments_(std::move(instruments_)) {
     state_.model = model_;
 }
@@ -96,46 +97,37 @@ FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
     return report;
 }
 
-double NSSBondCurve::time_to(const date::year_month_day& date) const {
-    return curve_time(curve_date, dcm, date);
-}
-
 double NSSBondCurve::get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) {
     const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    return model.spot_rate(time_to(date));
+    return model.spot_rate(clock_.time_to(date::sys_days{date}));
 }
 
 double NSSBondCurve::get_df(const EvaluationContext& ctx, const date::year_month_day& date) {
     const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    return model.df(time_to(date), discounting_type);
+    return model.df(clock_.time_to(date::sys_days{date}), discounting_type);
 }
 
 double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
                              const date::year_month_day& end) {
     const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    return model_forward(model, curve_date, dcm, discounting_type, start, end);
+    return clock_.forward(model, discounting_type, date::sys_days{start}, date::sys_days{end});
 }
 
 std::vector<double> NSSBondCurve::get_spot_rates(const EvaluationContext& ctx,
-                                                 const std::vector<date::year_month_day>& dates) {
-    const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    std::vector<double> spot_rates;
-    spot_rates.reserve(dates.size());
-    for (const date::year_month_day& date : dates) {
-        spot_rates.push_back(model.spot_rate(time_to(date)));
-    }
-    return spot_rates;
+                                                 const std::vector<date::sys_days>& dates) {
+    return clock_.spot_rates(calibrate(ctx), dates);
 }
 
 std::vector<double> NSSBondCurve::get_dfs(const EvaluationContext& ctx,
-                                          const std::vector<date::year_month_day>& dates) {
-    const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    std::vector<double> discount_factors;
-    discount_factors.reserve(dates.size());
-    for (const date::year_month_day& date : dates) {
-        discount_factors.push_back(model.df(time_to(date), discounting_type));
-    }
-    return discount_factors;
+                                          const std::vector<date::sys_days>& dates) {
+    return clock_.dfs(calibrate(ctx), discounting_type, dates);
+}
+
+std::vector<double> NSSBondCurve::get_fwds(const EvaluationContext& ctx,
+                                           const std::vector<date::sys_days>& starts,
+                                           const std::vector<date::sys_days>& ends) {
+    check_pairs(starts, ends);
+    return clock_.forwards(calibrate(ctx), discounting_type, starts, ends);
 }
 
 void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) {

@@ -23,6 +23,7 @@
 #include "curves/discounting.hpp"
 #include "curves/fit_outcome.hpp"
 #include "curves/fit_report.hpp"
+#include "curves/model_clock.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/yield_curve.hpp"
 #include "dates/day_count.hpp"
@@ -63,9 +64,12 @@ public:
     date::year_month_day get_curve_date() const override { return curve_date; }
     // One fit check for all the dates, then the model at each.
     std::vector<double> get_spot_rates(const EvaluationContext& ctx,
-                                       const std::vector<date::year_month_day>& dates) override;
+                                       const std::vector<date::sys_days>& dates) override;
     std::vector<double> get_dfs(const EvaluationContext& ctx,
-                                const std::vector<date::year_month_day>& dates) override;
+                                const std::vector<date::sys_days>& dates) override;
+    std::vector<double> get_fwds(const EvaluationContext& ctx,
+                                 const std::vector<date::sys_days>& starts,
+                                 const std::vector<date::sys_days>& ends) override;
 
     // Fits the model unless already fitted, and returns the fit. On a failed search the
     // model keeps the last iterate and std::runtime_error "Calibration failed!" is thrown; an
@@ -106,9 +110,8 @@ private:
     CurveState ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered);
     // restore_state's work, the lock held.
     void replace_state(const CurveState& state);
-    // Years from the curve date under the curve's day count.
-    double time_to(const date::year_month_day& date) const;
 
+    const ModelClock clock_;
     mutable std::mutex mutex_;
     std::vector<LinearInstruments::DebtInstrument*> instruments_;
     CurveState state_;

@@ -34,21 +34,39 @@ NSSCurve::NSSCurve(std::string name_, date::year_month_day curve_date_,
       curve_date(curve_date_),
       model(checked(model_)),
       dcm(dcm_),
-      discounting_type(discounting_type_) {
+      discounting_type(discounting_type_),
+      clock_(curve_date_, dcm_) {
     require_supported(discounting_type);
 }
 
 double NSSCurve::get_spot_rate(const EvaluationContext& /*ctx*/, const date::year_month_day& date) {
-    return model.spot_rate(curve_time(curve_date, dcm, date));
+    return model.spot_rate(clock_.time_to(date::sys_days{date}));
 }
 
 double NSSCurve::get_df(const EvaluationContext& /*ctx*/, const date::year_month_day& date) {
-    return model.df(curve_time(curve_date, dcm, date), discounting_type);
+    return model.df(clock_.time_to(date::sys_days{date}), discounting_type);
 }
 
 double NSSCurve::get_fwd(const EvaluationContext& /*ctx*/, const date::year_month_day& start,
                          const date::year_month_day& end) {
-    return model_forward(model, curve_date, dcm, discounting_type, start, end);
+    return clock_.forward(model, discounting_type, date::sys_days{start}, date::sys_days{end});
+}
+
+std::vector<double> NSSCurve::get_spot_rates(const EvaluationContext& /*ctx*/,
+                                             const std::vector<date::sys_days>& dates) {
+    return clock_.spot_rates(model, dates);
+}
+
+std::vector<double> NSSCurve::get_dfs(const EvaluationContext& /*ctx*/,
+                                      const std::vector<date::sys_days>& dates) {
+    return clock_.dfs(model, discounting_type, dates);
+}
+
+std::vector<double> NSSCurve::get_fwds(const EvaluationContext& /*ctx*/,
+                                       const std::vector<date::sys_days>& starts,
+                                       const std::vector<date::sys_days>& ends) {
+    check_pairs(starts, ends);
+    return clock_.forwards(model, discounting_type, starts, ends);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curves/discounting.hpp"
+#include "curves/model_clock.hpp"
 #include "curves/nss_model.hpp"
 #include "curves/yield_curve.hpp"
 #include "dates/day_count.hpp"
@@ -30,12 +31,22 @@ public:
     // std::invalid_argument.
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
     date::year_month_day get_curve_date() const override { return curve_date; }
+    std::vector<double> get_spot_rates(const EvaluationContext& ctx,
+                                       const std::vector<date::sys_days>& dates) override;
+    std::vector<double> get_dfs(const EvaluationContext& ctx,
+                                const std::vector<date::sys_days>& dates) override;
+    std::vector<double> get_fwds(const EvaluationContext& ctx,
+                                 const std::vector<date::sys_days>& starts,
+                                 const std::vector<date::sys_days>& ends) override;
 
     const std::string name;
     const date::year_month_day curve_date;
     const YieldCurveModels::NielsonSiegelSvenssonModel model;
     const Calendar::DayCountMethod dcm;
     const DiscountingType discounting_type;
+
+private:
+    const ModelClock clock_;
 };
 
 }  // namespace YieldCurves

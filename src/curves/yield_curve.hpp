@@ -27,15 +27,21 @@ public:
 
     // The three queries for many dates at once, element i equal to the single-date query of
     // date i (the first failing date's error propagates unchanged). A curve overrides them
-    // where it can share work across the dates.
+    // where it can share work across the dates. The dates come as day numbers, as arrays hold
+    // them, so that a curve whose times count days alone never converts a date.
     virtual std::vector<double> get_spot_rates(const EvaluationContext& ctx,
-                                               const std::vector<date::year_month_day>& dates);
+                                               const std::vector<date::sys_days>& dates);
     virtual std::vector<double> get_dfs(const EvaluationContext& ctx,
-                                        const std::vector<date::year_month_day>& dates);
+                                        const std::vector<date::sys_days>& dates);
     // Starts and ends pair up by position; std::invalid_argument when their lengths differ.
     virtual std::vector<double> get_fwds(const EvaluationContext& ctx,
-                                         const std::vector<date::year_month_day>& starts,
-                                         const std::vector<date::year_month_day>& ends);
+                                         const std::vector<date::sys_days>& starts,
+                                         const std::vector<date::sys_days>& ends);
+
+protected:
+    // std::invalid_argument unless starts and ends pair up.
+    static void check_pairs(const std::vector<date::sys_days>& starts,
+                            const std::vector<date::sys_days>& ends);
 };
 
 }  // namespace YieldCurves

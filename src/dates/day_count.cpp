@@ -87,4 +87,11 @@ double year_frac(date::year_month_day start, date::year_month_day end, DayCountM
     throw std::invalid_argument(kUnsupportedDcmPrefix + std::to_string(static_cast<int>(method)));
 }
 
+YearsFrom::YearsFrom(date::sys_days start, DayCountMethod method)
+    : start_(start),
+      method_(method),
+      days_a_year_(method == DayCountMethod::ACT_360    ? 360.0
+                   : method == DayCountMethod::ACT_365F ? 365.0
+                                                        : 0.0) {}
+
 }  // namespace Calendar

@@ -27,7 +27,7 @@ bool is_day_or_coarser(const py::array& array) {
     return name == "D" || name == "W" || name == "M" || name == "Y";
 }
 
-bool load_datetime64(const py::array& source, std::vector<date::year_month_day>& dates) {
+bool load_datetime64(const py::array& source, std::vector<date::sys_days>& dates) {
     if (source.ndim() != 1) {
         return false;
     }
@@ -48,12 +48,12 @@ bool load_datetime64(const py::array& source, std::vector<date::year_month_day>&
         if (serials[i] < kFirstDateSerial || serials[i] > kLastDateSerial) {
             return false;
         }
-        dates.emplace_back(date::sys_days{date::days{serials[i]}});
+        dates.emplace_back(date::days{serials[i]});
     }
     return true;
 }
 
-bool load_date_sequence(py::handle source, std::vector<date::year_month_day>& dates) {
+bool load_date_sequence(py::handle source, std::vector<date::sys_days>& dates) {
     if (!py::isinstance<py::sequence>(source) || py::isinstance<py::str>(source) ||
         py::isinstance<py::bytes>(source)) {
         return false;
@@ -68,7 +68,7 @@ bool load_date_sequence(py::handle source, std::vector<date::year_month_day>& da
         if (!caster.load(item, true)) {
             return false;
         }
-        dates.push_back(py::detail::cast_op<date::year_month_day>(std::move(caster)));
+        dates.emplace_back(py::detail::cast_op<date::year_month_day>(std::move(caster)));
     }
     return true;
 }
@@ -82,7 +82,7 @@ void prepare_numpy() {
     day_dtype_instance = new py::dtype("datetime64[D]");
 }
 
-bool load_date_array(py::handle source, std::vector<date::year_month_day>& dates) {
+bool load_date_array(py::handle source, std::vector<date::sys_days>& dates) {
     if (py::isinstance<py::array>(source)) {
         const auto array = py::reinterpret_borrow<py::array>(source);
         if (array.dtype().kind() == 'M') {

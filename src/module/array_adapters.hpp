@@ -14,8 +14,9 @@
 
 namespace tarnbeck {
 
+// Day numbers (days since 1970-01-01), as datetime64[D] holds them.
 struct DateArray {
-    std::vector<date::year_month_day> dates;
+    std::vector<date::sys_days> days;
 };
 
 struct FloatArray {
@@ -31,7 +32,7 @@ struct FloatArray {
 // the package depends on anyway.
 void prepare_numpy();
 
-bool load_date_array(pybind11::handle source, std::vector<date::year_month_day>& dates);
+bool load_date_array(pybind11::handle source, std::vector<date::sys_days>& days);
 bool load_float_array(pybind11::handle source, std::vector<double>& values);
 pybind11::array_t<double> to_float_array(std::vector<double>&& values);
 
@@ -46,7 +47,7 @@ public:
                          const_name("numpy.ndarray[numpy.datetime64] | Sequence[datetime.date]"));
 
     bool load(handle source, bool /*convert*/) {
-        return tarnbeck::load_date_array(source, value.dates);
+        return tarnbeck::load_date_array(source, value.days);
     }
 };
 

@@ -44,17 +44,17 @@ namespace {
 
 // A curve's query over an array of dates, as a float64 array.
 using DatesQuery = std::vector<double> (YieldCurve::*)(const EvaluationContext&,
-                                                       const std::vector<date::year_month_day>&);
+                                                       const std::vector<date::sys_days>&);
 
 auto dates_query(DatesQuery query) {
     return [query](YieldCurve& curve, const EvaluationContext& ctx, const DateArray& dates) {
-        return to_float_array(without_gil(query)(curve, ctx, dates.dates));
+        return to_float_array(without_gil(query)(curve, ctx, dates.days));
     };
 }
 
 py::array_t<double> forward_rates(YieldCurve& curve, const EvaluationContext& ctx,
                                   const DateArray& starts, const DateArray& ends) {
-    return to_float_array(without_gil(&YieldCurve::get_fwds)(curve, ctx, starts.dates, ends.dates));
+    return to_float_array(without_gil(&YieldCurve::get_fwds)(curve, ctx, starts.days, ends.days));
 }
 
 void bind_yield_curve(py::module_& m) {

@@ -92,6 +92,21 @@ class TestCurveArrays:
                     for start, end in zip(as_dates(starts), as_dates(ends))]
         assert_same(curve.forward_rates(ctx, starts, as_dates(ends)), expected)
 
+    @pytest.mark.parametrize("dcm", list(tdate.DCM.__members__.values()),
+                             ids=list(tdate.DCM.__members__))
+    def test_every_day_count_equals_the_single_queries(self, dcm):
+        # Day counts of days alone stay in day numbers through the arrays; the others read the
+        # calendar dates: either way, the single query's numbers bit for bit, across leap days
+        # and year ends.
+        curve = nss_curve(exact_market(NSS(*TRUE_PARAMS)), dcm=dcm)
+        ctx = curve_context()
+        days = np.datetime64(CURVE_DATE) + np.arange(0, 12 * 366, 7).astype("timedelta64[D]")
+        dates = as_dates(days)
+        assert_same(curve.zero_rates(ctx, days), [curve._get_spot_rate(ctx, d) for d in dates])
+        assert_same(curve.discount_factors(ctx, days), [curve._get_df(ctx, d) for d in dates])
+        assert_same(curve.forward_rates(ctx, days[:-3], days[3:]),
+                    [curve._get_fwd(ctx, start, end) for start, end in zip(dates, dates[3:])])
+
     def test_lazy_items_are_read_alive_under_the_debug_allocator(self):
         # Python's debug allocator overwrites freed memory, so that an item read after the
         # reader let go of it is garbage in the release build too, not only under AddressSanitizer.
