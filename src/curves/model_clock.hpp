@@ -3,9 +3,9 @@
 // its curve date under its own day count. Shared by the fitted and the given NSS curves, so
 // that both measure and refuse dates alike.
 
-#include <date/date.h>
-
 #include <vector>
+
+#include <date/date.h>
 
 #include "curves/discounting.hpp"
 #include "curves/nss_model.hpp"

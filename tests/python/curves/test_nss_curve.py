@@ -7,6 +7,7 @@ import math
 import pickle
 import re
 
+import numpy as np
 import pytest
 
 from tarnbeck import rates
@@ -38,6 +39,26 @@ def test_answers_are_the_models_on_the_curve_clock(kind, dcm):
     assert [curve._get_spot_rate(ctx, day) for day in DATES] == [model._spot_rate(t) for t in times]
     assert [curve._get_df(ctx, day) for day in DATES] == [model._df(t, kind) for t in times]
     assert list(curve.zero_rates(ctx, DATES)) == [model._spot_rate(t) for t in times]
+
+
+@pytest.mark.parametrize("dcm", list(tdate.DCM.__members__.values()), ids=list(tdate.DCM.__members__))
+def test_arrays_are_the_single_queries(dcm):
+    # Arrays stay in day numbers: the single queries' numbers bit for bit, across leap days.
+    curve = nss_curve(dcm=dcm)
+    ctx = make_ctx(CURVE_DATE)
+    days = np.datetime64(CURVE_DATE) + np.arange(0, 12 * 366, 11).astype("timedelta64[D]")
+    dates = [day.item() for day in days]
+    assert list(curve.zero_rates(ctx, days)) == [curve._get_spot_rate(ctx, d) for d in dates]
+    assert list(curve.discount_factors(ctx, days)) == [curve._get_df(ctx, d) for d in dates]
+    assert list(curve.forward_rates(ctx, days[:-2], days[2:])) == [
+        curve._get_fwd(ctx, start, end) for start, end in zip(dates, dates[2:])]
+
+
+@pytest.mark.parametrize("query", ["zero_rates", "discount_factors"])
+def test_an_array_with_a_past_date_is_refused(query):
+    days = np.array([CURVE_DATE, CURVE_DATE - dt.timedelta(days=1)], dtype="datetime64[D]")
+    with pytest.raises(RuntimeError, match="Cannot compute spot rate for a date in the past"):
+        getattr(nss_curve(), query)(make_ctx(CURVE_DATE), days)
 
 
 def test_forwards_come_from_the_models_discount_factors():
