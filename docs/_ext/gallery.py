@@ -47,6 +47,10 @@ EXAMPLES = {
 
 def run_examples(app: Sphinx) -> None:
     root = Path(app.srcdir).parent
+    # A build of some of the pages only (the test suite builds the reference alone) has no
+    # gallery to fill.
+    if not (Path(app.srcdir) / "gallery").is_dir():
+        return
     generated = Path(app.srcdir) / "gallery" / "_generated"
     generated.mkdir(parents=True, exist_ok=True)
     env = dict(os.environ, MPLBACKEND="Agg")

@@ -8,11 +8,14 @@ output) are shown only, and a block must say its language, so that no Python blo
 unchecked for want of a tag."""
 
 import doctest
+import io
+import shutil
 import sys
 from pathlib import Path
 
 import pytest
 from markdown_it import MarkdownIt
+from sphinx.application import Sphinx
 
 from builders import optional
 
@@ -107,3 +110,19 @@ def test_site_link_check(site, link, problem):
         page.write(link)
     broken = broken_links(site)
     assert len(broken) == 1 and broken[0].startswith("index.html: ") and problem in broken[0]
+
+
+def test_reference_builds_cleanly(tmp_path):
+    """The API reference, built from the module's docstrings as `make docs` builds it (nitpicky,
+    warnings as errors), has no warning: every docstring is valid markup and every name of the
+    module it refers to resolves. `make docs` runs outside the test suite, so a docstring that
+    would break the site is caught here."""
+    source = tmp_path / "source"
+    shutil.copytree(ROOT / "docs" / "api", source / "api")
+    (source / "index.md").write_text("# Reference\n\n```{toctree}\napi/index\n```\n")
+    warnings = io.StringIO()
+    app = Sphinx(source, ROOT / "docs", tmp_path / "html", tmp_path / "doctrees", "html",
+                 confoverrides={"nitpicky": True}, status=None, warning=warnings,
+                 freshenv=True, warningiserror=True)
+    app.build()
+    assert app.statuscode == 0 and not warnings.getvalue(), warnings.getvalue()
