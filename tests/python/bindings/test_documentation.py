@@ -16,6 +16,7 @@ from pathlib import Path
 import pytest
 from markdown_it import MarkdownIt
 from sphinx.application import Sphinx
+from sphinx.util.console import nocolor
 
 from builders import optional
 
@@ -121,6 +122,7 @@ def test_reference_builds_cleanly(tmp_path):
     shutil.copytree(ROOT / "docs" / "api", source / "api")
     (source / "index.md").write_text("# Reference\n\n```{toctree}\napi/index\n```\n")
     warnings = io.StringIO()
+    nocolor()  # plain warning texts in the failure message
     app = Sphinx(source, ROOT / "docs", tmp_path / "html", tmp_path / "doctrees", "html",
                  confoverrides={"nitpicky": True}, status=None, warning=warnings,
                  freshenv=True, warningiserror=True)
