@@ -83,9 +83,9 @@ def priced_bonds(terms, truth, ctx):
     return bonds, cleans
 
 
-def method_context(method) -> core.EvaluationContext:
+def method_context(method, **options) -> core.EvaluationContext:
     ctx = core.EvaluationContext(common.MARKET_DATE,
-                                 core.CalibrationConfig(10000, 1e-6, method=method))
+                                 core.CalibrationConfig(10000, 1e-6, method=method, **options))
     ctx.set_calendars({common.CALENDAR: tdate.HolidayCalendar()})
     return ctx
 
@@ -205,6 +205,47 @@ def sizes_table() -> None:
         ["instruments", "fit", "ms", "ratio", "max error bp"], rows, text_columns=2)
 
 
+# The global fit's options, each alone, against the plain global fit.
+FIT_OPTIONS = (
+    ("GLOBAL", {}),
+    ("weights='none'", {"weights": "none"}),
+    ("weights='dv01'", {"weights": "dv01"}),
+    ("robust=True", {"robust": True}),
+    ("robust=True, one bond 25 bp off", {"robust": True}),
+    ("fixed_taus (true)", {"fixed_taus": (common.TRUE_NSS[4], common.TRUE_NSS[5])}),
+)
+
+
+def options_table() -> None:
+    """Fit time and zero-rate error of the global fit under each option, and the time of the
+    report's uncertainty (covariance and a band at 120 dates)."""
+    truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
+    ctx = common.context()
+    band_dates = [common.MARKET_DATE + dt.timedelta(days=days) for days in range(91, 10958, 90)]
+    rows = []
+    for count in (20, 160):
+        terms = bond_terms(count, truth)
+        for name, options in FIT_OPTIONS:
+            bonds, cleans = priced_bonds(terms, truth, ctx)
+            if "25 bp" in name:
+                middle = count // 2
+                bonds[middle]._set_quote(cleans[middle] - 0.0025 * 7.0, rates.QuoteType.CLEAN_PRICE)
+            fit_ctx = method_context(GLOBAL, **options)
+            seconds = common.per_call(lambda: tarnbeck_curve(bonds, fit_ctx), 1, repeats=3)
+            curve = tarnbeck_curve(bonds, fit_ctx)
+            report = curve.fit_report(fit_ctx)
+            band = common.per_call(lambda: curve.fit_report(fit_ctx).zero_rate_errors(band_dates),
+                                   1, repeats=3)
+            rows.append([f"{count} bonds" if not options else "", name,
+                         common.milliseconds(seconds), f"{tarnbeck_error(curve, truth):.5f}",
+                         str(len(report.outliers)), common.milliseconds(band)])
+    common.print_table(
+        "Global fit options: milliseconds per fit, largest zero-rate error vs the true curve (bp), "
+        "instruments left out, milliseconds for a report with its band at 120 dates",
+        ["instruments", "option", "fit ms", "max error bp", "left out", "report + band ms"],
+        rows, text_columns=2)
+
+
 def threads_table() -> None:
     """Fits run without the interpreter lock, so two threads fit two curves side by side."""
     truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
@@ -242,6 +283,7 @@ def main() -> None:
     start = time.perf_counter()
     shapes_table()
     sizes_table()
+    options_table()
     threads_table()
     print(f"(curve benchmarks: {time.perf_counter() - start:.0f} s)\n")
 

@@ -9,6 +9,10 @@ constexpr const char* kFixedTausPrefix =
 constexpr const char* kFixedTausSuffix = ")";
 constexpr const char* kFixedTausMethod =
     "Fixed decay times are an option of the GLOBAL method; the LOCAL fit keeps its own search";
+constexpr const char* kWeightsMethod =
+    "Weights are an option of the GLOBAL method; the LOCAL fit weighs every price error alike";
+constexpr const char* kRobustMethod =
+    "A robust fit is an option of the GLOBAL method; the LOCAL fit keeps every instrument";
 
 bool within_bounds(double tau) {
     return tau >= kMinFixedDecayTime && tau <= kMaxFixedDecayTime;  // false for NaN
@@ -17,11 +21,20 @@ bool within_bounds(double tau) {
 
 CalibrationConfig::CalibrationConfig(std::int32_t max_evaluations_, double tolerance_,
                                      CalibrationMethod method_,
-                                     std::optional<DecayTimes> fixed_taus_)
+                                     std::optional<DecayTimes> fixed_taus_,
+                                     std::optional<WeightPreset> weights_, bool robust_)
     : max_evaluations(max_evaluations_),
       tolerance(tolerance_),
       method(method_),
-      fixed_taus(fixed_taus_) {
+      fixed_taus(fixed_taus_),
+      weights(weights_),
+      robust(robust_) {
+    if (weights && method != CalibrationMethod::GLOBAL) {
+        throw std::invalid_argument(kWeightsMethod);
+    }
+    if (robust && method != CalibrationMethod::GLOBAL) {
+        throw std::invalid_argument(kRobustMethod);
+    }
     if (!fixed_taus) {
         return;
     }

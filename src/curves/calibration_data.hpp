@@ -61,6 +61,9 @@ struct CalibrationData {
     // The quote each price was read from, when gathered from instruments (else empty): what a
     // fit was made to, so that a later requote of an instrument shows.
     std::vector<std::pair<double, QuoteType>> quotes;
+    // Weights the caller gave, one per instrument, in place of the fit's preset ones (empty:
+    // none given). Not gathered: the curve that owns them sets them.
+    std::vector<double> given_weights;
 };
 
 // Whether two quotes lists differ: in length, or in a value or type at some position (a NaN

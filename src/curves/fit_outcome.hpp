@@ -2,6 +2,9 @@
 // How the search of a curve fit ended, whatever the model: the method, the minimiser's final
 // status, the evaluations spent and whether the fit is usable.
 
+#include <cstddef>
+#include <vector>
+
 #include "core/calibration_config.hpp"
 
 namespace YieldCurves {
@@ -11,6 +14,13 @@ struct FitOutcome {
     int status = 0;
     int evaluations = 0;  // residual and Jacobian evaluations, each counted once
     bool converged = false;
+    // What each instrument's price error was multiplied by in the final fit (0 for one left
+    // out); empty for a record that predates them, read as the method's own.
+    std::vector<double> weights;
+    // The instruments a robust fit left out, by position, ascending.
+    std::vector<std::size_t> outliers;
+    // The decay times were held, not fitted: only the betas are estimates.
+    bool fixed_decay_times = false;
 };
 
 // Minimiser statuses that mean the search converged: a relative reduction, relative error or

@@ -13,20 +13,11 @@ namespace YieldCurves {
 
 using YieldCurveModels::NielsonSiegelSvenssonModel;
 
-NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
-                           const NielsonSiegelSvenssonModel& model_, Calendar::DayCountMethod dcm_,
-                           std::vector<LinearInstruments::DebtInstrument*> instruments_,
-                           DiscountingType discounting_type_)
-    : name(std::move(name_)),
-      curve_date(curve_date_),
-      dcm(dcm_),
-      discounting_type(discounting_type_),
-      clock_(curve_date_, dcm_),
-      instruments_(std::move(instruments_)) {
-    state_.model = model_;
-}
-
 namespace {
+constexpr const char* kWeightCountPrefix = "Cannot weigh a curve with ";
+constexpr const char* kWeightCountMiddle = " weights: one is needed for each of its ";
+constexpr const char* kBadWeightPrefix = "Weight ";
+constexpr const char* kBadWeightMiddle = " must be a finite number of at least 0: got ";
 constexpr const char* kCalibrationFailed = "Calibration failed!";
 constexpr const char* kTooManyQuotesPrefix = "Cannot set ";
 constexpr const char* kTooManyQuotesMiddle = " quotes on a curve of ";
@@ -35,6 +26,31 @@ constexpr const char* kEmptyEntryPrefix = "Cannot set quote ";
 constexpr const char* kEmptyEntrySuffix = ": the curve has no instrument at that position";
 
 }  // namespace
+
+NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
+                           const NielsonSiegelSvenssonModel& model_, Calendar::DayCountMethod dcm_,
+                           std::vector<LinearInstruments::DebtInstrument*> instruments_,
+                           DiscountingType discounting_type_, std::vector<double> weights_)
+    : name(std::move(name_)),
+      curve_date(curve_date_),
+      dcm(dcm_),
+      discounting_type(discounting_type_),
+      weights(std::move(weights_)),
+      clock_(curve_date_, dcm_),
+      instruments_(std::move(instruments_)) {
+    if (!weights.empty() && weights.size() != this->instruments_.size()) {
+        throw std::invalid_argument(kWeightCountPrefix + std::to_string(weights.size()) +
+                                    kWeightCountMiddle + std::to_string(this->instruments_.size()) +
+                                    kTooManyQuotesSuffix);
+    }
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (!(weights[i] >= 0.0 && std::isfinite(weights[i]))) {
+            throw std::invalid_argument(kBadWeightPrefix + std::to_string(i) + kBadWeightMiddle +
+                                        std::to_string(weights[i]));
+        }
+    }
+    state_.model = model_;
+}
 
 CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered) {
     for (;;) {
@@ -57,6 +73,7 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
             fit_clock(start.calibrated ? start.last_fit.method : ctx.calibration_config.method);
         CalibrationData data =
             gather_calibration_data(ctx, curve_date, dcm, instruments, discounting_type, clock);
+        data.given_weights = weights;
         CurveState end = start;
         if (!start.calibrated) {
             // The search reads only its own copies: the data, the seed and the settings.
@@ -92,7 +109,7 @@ NielsonSiegelSvenssonModel NSSBondCurve::calibrate(const EvaluationContext& ctx)
 FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
     CalibrationData data({}, {}, {}, discounting_type);
     const CurveState fitted = ensure_fit(ctx, &data);
-    FitReport report = make_fit_report(data, fitted.model, fitted.last_fit);
+    FitReport report = make_fit_report(data, fitted.model, fitted.last_fit, curve_date, dcm);
     report.stale = quotes_differ(fitted.fitted_quotes, data.quotes);
     return report;
 }

@@ -44,12 +44,15 @@ struct CurveState {
 class NSSBondCurve : public YieldCurve {
 public:
     // The instruments are referenced, not owned: callers keep them alive as long as the curve.
-    // A null entry is allowed here and refused by calibration.
+    // A null entry is allowed here and refused by calibration. `weights`, when given, weigh
+    // the instruments' price errors in a global fit in place of its preset (one per
+    // instrument, finite and not negative: std::invalid_argument otherwise); a local fit
+    // refuses them.
     NSSBondCurve(std::string name, date::year_month_day curve_date,
                  const YieldCurveModels::NielsonSiegelSvenssonModel& model,
                  Calendar::DayCountMethod dcm,
                  std::vector<LinearInstruments::DebtInstrument*> instruments,
-                 DiscountingType discounting_type);
+                 DiscountingType discounting_type, std::vector<double> weights = {});
 
     double get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) override;
     double get_df(const EvaluationContext& ctx, const date::year_month_day& date) override;
@@ -103,6 +106,7 @@ public:
     const date::year_month_day curve_date;
     const Calendar::DayCountMethod dcm;
     const DiscountingType discounting_type;
+    const std::vector<double> weights;  // empty: the fit's preset
 
 private:
     // The model in force after a fit was tried for the current quotes, and how that went.

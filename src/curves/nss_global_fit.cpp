@@ -103,7 +103,8 @@ NielsonSiegelSvenssonModel from_search_parameters(const Eigen::VectorXd& x) {
     return model;
 }
 
-NSSGlobalCalibrationFunctor::NSSGlobalCalibrationFunctor(const CalibrationData& data)
+NSSGlobalCalibrationFunctor::NSSGlobalCalibrationFunctor(const CalibrationData& data,
+                                                         WeightPreset preset)
     : data_(data),
       weights_(data.instrument_count()),
       yields_(data.instrument_count()),
@@ -115,8 +116,59 @@ NSSGlobalCalibrationFunctor::NSSGlobalCalibrationFunctor(const CalibrationData& 
         yield_and_duration(data, i, yield, durations_[i]);
         // The curve's rates are annually compounded under SIMPLE discounting.
         yields_[i] = data.discounting == DiscountingType::SIMPLE ? std::expm1(yield) : yield;
-        weights_[i] = 1.0 / durations_[i];
+        switch (preset) {
+        case WeightPreset::NONE:
+            weights_[i] = 1.0;
+            break;
+        case WeightPreset::DV01:
+            // d price / d yield is price x duration at the continuously compounded yield; a
+            // price no yield matches keeps the duration weight.
+            weights_[i] =
+                data.prices[i] > 0.0 ? 1.0 / (data.prices[i] * durations_[i]) : 1.0 / durations_[i];
+            break;
+        case WeightPreset::DURATION:
+        default:
+            weights_[i] = 1.0 / durations_[i];
+            break;
+        }
     }
+    if (data.given_weights.size() == data.instrument_count()) {
+        weights_ = data.given_weights;
+    }
+}
+
+void NSSGlobalCalibrationFunctor::set_weights(const std::vector<double>& weights) {
+    if (weights.size() == weights_.size()) {
+        weights_ = weights;
+    }
+}
+
+std::size_t NSSGlobalCalibrationFunctor::weighted_count() const {
+    return static_cast<std::size_t>(
+        std::count_if(weights_.begin(), weights_.end(), [](double w) { return w > 0.0; }));
+}
+
+YieldCurveModels::NielsonSiegelSvenssonModel spot_rate_slopes(
+    const NielsonSiegelSvenssonModel& model, const DecayLoadings& first,
+    const DecayLoadings& second) {
+    // With x = t / tau and u = ln tau: d slope / du = hump and d hump / du = hump - x e.
+    const double first_hump_slope = first.hump - first.x * first.e;
+    const double second_hump_slope = second.hump - second.x * second.e;
+    return {1.0,
+            first.slope,
+            first.hump,
+            second.hump,
+            model.beta1 * first.hump + model.beta2 * first_hump_slope,
+            model.beta3 * second_hump_slope};
+}
+
+YieldCurveModels::NielsonSiegelSvenssonModel spot_rate_slopes(
+    const NielsonSiegelSvenssonModel& model, double t) {
+    if (t == 0.0) {
+        return {1.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+    }
+    return spot_rate_slopes(model, YieldCurveModels::decay_loadings(t, model.tau1),
+                            YieldCurveModels::decay_loadings(t, model.tau2));
 }
 
 namespace {
@@ -152,17 +204,15 @@ int NSSGlobalCalibrationFunctor::operator()(const Eigen::VectorXd& x,
     return 0;
 }
 
-int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) const {
-    const NielsonSiegelSvenssonModel model = from_search_parameters(x);
-    const NielsonSiegelSvenssonModel searched = to_model(x);  // log decay times, unclamped
-    const double tau1_slope = clamp_slope(searched.tau1);
-    const double tau2_slope = clamp_slope(searched.tau2);
-
+void price_slopes(const CalibrationData& data, const NielsonSiegelSvenssonModel& model,
+                  double tau1_slope, double tau2_slope, PriceSlopesWork& work,
+                  Eigen::MatrixXd& slopes) {
     // Per distinct time, d df / d parameter = d df / d rate * d rate / d parameter.
-    const std::size_t m = data_.times.size();
-    per_time_.resize(static_cast<Eigen::Index>(m), kNssParameterCount);
+    const std::size_t m = data.times.size();
+    work.per_time.resize(static_cast<Eigen::Index>(m), kNssParameterCount);
+    work.discount_factors.resize(m);
     for (std::size_t j = 0; j < m; ++j) {
-        const double t = data_.times[j];
+        const double t = data.times[j];
         // d rate / d parameter, named as the parameters are; at t = 0 the rate is
         // beta0 + beta1.
         NielsonSiegelSvenssonModel rate_slopes{1.0, 1.0, 0.0, 0.0, 0.0, 0.0};
@@ -171,45 +221,52 @@ int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& j
             const DecayLoadings first = YieldCurveModels::decay_loadings(t, model.tau1);
             const DecayLoadings second = YieldCurveModels::decay_loadings(t, model.tau2);
             spot = model.spot_rate_from(first, second);
-            // With x = t / tau and u = ln tau: d slope / du = hump and
-            // d hump / du = hump - x e.
-            const double first_hump_slope = first.hump - first.x * first.e;
-            const double second_hump_slope = second.hump - second.x * second.e;
-            rate_slopes.beta1 = first.slope;
-            rate_slopes.beta2 = first.hump;
-            rate_slopes.beta3 = second.hump;
-            rate_slopes.tau1 =
-                (model.beta1 * first.hump + model.beta2 * first_hump_slope) * tau1_slope;
-            rate_slopes.tau2 = model.beta3 * second_hump_slope * tau2_slope;
+            rate_slopes = spot_rate_slopes(model, first, second);
+            rate_slopes.tau1 *= tau1_slope;
+            rate_slopes.tau2 *= tau2_slope;
         }
-        const double df = discount_factor(spot, t, data_.discounting);
-        discount_factors_[j] = df;
+        const double df = discount_factor(spot, t, data.discounting);
+        work.discount_factors[j] = df;
         // CONTINUOUS: df = exp(-r t); SIMPLE: df = (1 + r)^-t.
         const double df_slope =
-            data_.discounting == DiscountingType::SIMPLE ? -t * df / (1.0 + spot) : -t * df;
-        per_time_.row(static_cast<Eigen::Index>(j)) = df_slope * parameter_row(rate_slopes);
+            data.discounting == DiscountingType::SIMPLE ? -t * df / (1.0 + spot) : -t * df;
+        work.per_time.row(static_cast<Eigen::Index>(j)) = df_slope * parameter_row(rate_slopes);
     }
-    const std::size_t n = data_.instrument_count();
+    const std::size_t n = data.instrument_count();
+    slopes.resize(static_cast<Eigen::Index>(n), kNssParameterCount);
     for (std::size_t i = 0; i < n; ++i) {
         NSSParameterRow row = NSSParameterRow::Zero();
-        for (std::size_t k = data_.first_flow[i]; k < data_.first_flow[i + 1]; ++k) {
-            row += data_.unit_amounts[k] *
-                   per_time_.row(static_cast<Eigen::Index>(data_.time_index[k]));
+        for (std::size_t k = data.first_flow[i]; k < data.first_flow[i + 1]; ++k) {
+            row += data.unit_amounts[k] *
+                   work.per_time.row(static_cast<Eigen::Index>(data.time_index[k]));
         }
-        if (!data_.settlement_index.empty()) {
+        if (!data.settlement_index.empty()) {
             // Carried to settlement, the price is N / D with D the discount factor there:
             // d(N / D) = (dN - (N / D) dD) / D.
             double flows_value = 0.0;
-            for (std::size_t k = data_.first_flow[i]; k < data_.first_flow[i + 1]; ++k) {
-                flows_value += discount_factors_[data_.time_index[k]] * data_.unit_amounts[k];
+            for (std::size_t k = data.first_flow[i]; k < data.first_flow[i + 1]; ++k) {
+                flows_value += work.discount_factors[data.time_index[k]] * data.unit_amounts[k];
             }
-            const std::size_t s = data_.settlement_index[i];
-            const double settlement_df = discount_factors_[s];
-            row = (row -
-                   (flows_value / settlement_df) * per_time_.row(static_cast<Eigen::Index>(s))) /
+            const std::size_t s = data.settlement_index[i];
+            const double settlement_df = work.discount_factors[s];
+            row = (row - (flows_value / settlement_df) *
+                             work.per_time.row(static_cast<Eigen::Index>(s))) /
                   settlement_df;
         }
-        jacobian.row(static_cast<Eigen::Index>(i)) = weights_[i] * row;
+        slopes.row(static_cast<Eigen::Index>(i)) = row;
+    }
+}
+
+int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) const {
+    const NielsonSiegelSvenssonModel model = from_search_parameters(x);
+    const NielsonSiegelSvenssonModel searched = to_model(x);  // log decay times, unclamped
+    const double tau1_slope = clamp_slope(searched.tau1);
+    const double tau2_slope = clamp_slope(searched.tau2);
+    price_slopes(data_, model, tau1_slope, tau2_slope, work_, slopes_);
+    const std::size_t n = data_.instrument_count();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto row = static_cast<Eigen::Index>(i);
+        jacobian.row(row) = weights_[i] * slopes_.row(row);
     }
     double slope_first = 0.0;
     collapse_residual(std::log(model.tau1), std::log(model.tau2), slope_first);
@@ -240,8 +297,11 @@ Eigen::VectorXd linear_start(const NSSGlobalCalibrationFunctor& functor, double 
         const double t = functor.durations()[i] + functor.data().valuation_time(i);
         const DecayLoadings first = YieldCurveModels::decay_loadings(t, tau1);
         const DecayLoadings second = YieldCurveModels::decay_loadings(t, tau2);
-        loadings.row(row) << 1.0, first.slope, first.hump, second.hump;
-        yields[row] = functor.yields()[i];
+        // An instrument left out of the fit is left out of its start too.
+        const double in_fit = functor.weights()[i] > 0.0 ? 1.0 : 0.0;
+        loadings.row(row) << in_fit, in_fit * first.slope, in_fit * first.hump,
+            in_fit * second.hump;
+        yields[row] = in_fit * functor.yields()[i];
     }
     const Eigen::Vector4d betas = loadings.colPivHouseholderQr().solve(yields);
     const NielsonSiegelSvenssonModel model{betas[0], betas[1], betas[2], betas[3], tau1, tau2};
@@ -251,8 +311,6 @@ Eigen::VectorXd linear_start(const NSSGlobalCalibrationFunctor& functor, double 
 // Gauss-Newton steps on the betas alone, decay times held, that screening gives each start:
 // prices are nearly linear in the betas, so a few steps find the best betas for the pair.
 constexpr int kBetaRefinements = 2;
-// The betas lead the search vector (see to_parameters).
-constexpr int kBetaCount = 4;
 
 // The evaluation budget shared by every stage of the global search.
 class Budget {
@@ -282,12 +340,12 @@ Eigen::VectorXd beta_step(const NSSGlobalCalibrationFunctor& functor, Eigen::Vec
     functor(x, residuals);
     functor.df(x, jacobian);
     budget.spend(2);
-    const Eigen::MatrixXd beta_columns = jacobian.topLeftCorner(n, kBetaCount);
+    const Eigen::MatrixXd beta_columns = jacobian.topLeftCorner(n, kBetaParameterCount);
     const Eigen::VectorXd change = beta_columns.colPivHouseholderQr().solve(-residuals.head(n));
     if (!change.allFinite()) {
         return Eigen::VectorXd();
     }
-    x.head(kBetaCount) += change;
+    x.head(kBetaParameterCount) += change;
     return change;
 }
 
@@ -329,19 +387,22 @@ int polish(NSSGlobalCalibrationFunctor& functor, Start& start, double tolerance,
 }  // namespace
 
 FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonModel& seed,
-                     int max_evaluations, double tolerance) {
+                     int max_evaluations, double tolerance, WeightPreset preset,
+                     const std::vector<double>& weights) {
     FitResult result;
     result.model = seed;
     result.outcome.method = CalibrationMethod::GLOBAL;
     result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
-    // As for the local fit: six parameters need six prices, and a search needs evaluations.
-    // A tolerance below machine precision means "as tight as the arithmetic allows".
-    if (data.instrument_count() < static_cast<std::size_t>(kNssParameterCount) ||
+    NSSGlobalCalibrationFunctor functor(data, preset);
+    functor.set_weights(weights);
+    // As for the local fit: six parameters need six prices (of weight above 0), and a search
+    // needs evaluations. A tolerance below machine precision means "as tight as the
+    // arithmetic allows".
+    if (functor.weighted_count() < static_cast<std::size_t>(kNssParameterCount) ||
         max_evaluations <= 0 || !(tolerance >= 0.0)) {
         return result;
     }
     const double stopping = std::max(tolerance, std::numeric_limits<double>::epsilon());
-    NSSGlobalCalibrationFunctor functor(data);
     Budget budget(max_evaluations);
     Eigen::VectorXd residuals(functor.values());
 
@@ -410,20 +471,22 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
 }
 
 FitResult fit_betas(const CalibrationData& data, std::pair<double, double> decay_times,
-                    int max_evaluations, double tolerance) {
+                    int max_evaluations, double tolerance, WeightPreset preset,
+                    const std::vector<double>& weights) {
     FitResult result;
     result.model =
         NielsonSiegelSvenssonModel{0.0, 0.0, 0.0, 0.0, decay_times.first, decay_times.second};
     result.outcome.method = CalibrationMethod::GLOBAL;
     result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
+    NSSGlobalCalibrationFunctor functor(data, preset);
+    functor.set_weights(weights);
     // The same preconditions as the search over decay times, so that holding them fixed
     // changes the fit and nothing else.
-    if (data.instrument_count() < static_cast<std::size_t>(kNssParameterCount) ||
+    if (functor.weighted_count() < static_cast<std::size_t>(kNssParameterCount) ||
         max_evaluations <= 0 || !(tolerance >= 0.0)) {
         return result;
     }
     const double stopping = std::max(tolerance, std::numeric_limits<double>::epsilon());
-    const NSSGlobalCalibrationFunctor functor(data);
     Budget budget(max_evaluations);
     Eigen::VectorXd residuals(functor.values());
     Eigen::MatrixXd jacobian(functor.values(), kNssParameterCount);
@@ -435,7 +498,7 @@ FitResult fit_betas(const CalibrationData& data, std::pair<double, double> decay
             result.outcome.status = Eigen::LevenbergMarquardtSpace::XtolTooSmall;
             break;
         }
-        if (change.norm() <= stopping * (x.head(kBetaCount).norm() + stopping)) {
+        if (change.norm() <= stopping * (x.head(kBetaParameterCount).norm() + stopping)) {
             result.outcome.status = Eigen::LevenbergMarquardtSpace::RelativeErrorTooSmall;
             break;
         }

@@ -15,15 +15,39 @@
 
 namespace YieldCurves {
 
+// Scratch space of price_slopes, kept between calls.
+struct PriceSlopesWork {
+    Eigen::MatrixXd per_time;  // d discount factor / d parameter at each distinct time
+    std::vector<double> discount_factors;
+};
+
+// d model price / d parameter of each instrument (one row each, per unit of face), the
+// parameters as the global search has them: (beta0, beta1, beta2, beta3, ln tau1, ln tau2),
+// the last two multiplied by `tau1_slope` and `tau2_slope` (0 where a bound holds them).
+void price_slopes(const CalibrationData& data,
+                  const YieldCurveModels::NielsonSiegelSvenssonModel& model, double tau1_slope,
+                  double tau2_slope, PriceSlopesWork& work, Eigen::MatrixXd& slopes);
+
+// d spot rate / d parameter at t years (or from loadings already computed for t > 0), named
+// as the parameters are, the decay times' slopes with respect to their logarithms.
+YieldCurveModels::NielsonSiegelSvenssonModel spot_rate_slopes(
+    const YieldCurveModels::NielsonSiegelSvenssonModel& model,
+    const YieldCurveModels::DecayLoadings& first, const YieldCurveModels::DecayLoadings& second);
+YieldCurveModels::NielsonSiegelSvenssonModel spot_rate_slopes(
+    const YieldCurveModels::NielsonSiegelSvenssonModel& model, double t);
+
 // Residuals of the global fit: instrument i gives w_i (model price - market price), per unit
-// of face, with w_i the inverse of its duration at its own yield, so that the sum of squares is
-// close to a sum of squared yield errors; one more residual keeps the decay times apart. The
+// of face, with w_i its weight: by default the inverse of its duration at its own yield, so
+// that the sum of squares is close to a sum of squared yield errors (see WeightPreset; the
+// data's given weights, when it has them, replace the preset's). A weight of 0 leaves the
+// instrument out. One more residual keeps the decay times apart. The
 // parameters searched are (beta0, beta1, beta2, beta3, ln tau1, ln tau2), so the decay times
 // stay positive; they are also held within bounds. Holds the gathered data by reference: the
 // data outlives the functor and the search.
 class NSSGlobalCalibrationFunctor : public ResidualFunctor {
 public:
-    explicit NSSGlobalCalibrationFunctor(const CalibrationData& data);
+    explicit NSSGlobalCalibrationFunctor(const CalibrationData& data,
+                                         WeightPreset preset = WeightPreset::DURATION);
 
     int inputs() const { return kNssParameterCount; }
     int values() const { return static_cast<int>(data_.instrument_count()) + 1; }
@@ -34,16 +58,21 @@ public:
     const CalibrationData& data() const { return data_; }
     const std::vector<double>& yields() const { return yields_; }
     const std::vector<double>& durations() const { return durations_; }
+    const std::vector<double>& weights() const { return weights_; }
+    // Replaces the weights (one a instrument, else ignored), as a robust fit leaves some out.
+    void set_weights(const std::vector<double>& weights);
+    // The instruments of weight above 0: those the fit prices.
+    std::size_t weighted_count() const;
 
 private:
     const CalibrationData& data_;
-    std::vector<double> weights_;    // 1 / duration, per instrument
+    std::vector<double> weights_;    // per instrument
     std::vector<double> yields_;     // each instrument's own yield, on the curve's basis
     std::vector<double> durations_;  // in years, at least a day
     mutable std::vector<double> discount_factors_;
     mutable std::vector<double> model_prices_;
-    // d discount factor / d parameter at each distinct time, one row per time.
-    mutable Eigen::MatrixXd per_time_;
+    mutable PriceSlopesWork work_;
+    mutable Eigen::MatrixXd slopes_;  // unweighted price slopes, one row per instrument
 };
 
 // The conversions between a model and the global fit's search vector.
@@ -54,12 +83,17 @@ YieldCurveModels::NielsonSiegelSvenssonModel from_search_parameters(const Eigen:
 // the betas that fit the instruments' yields, Gauss-Newton steps on the same weighted pricing
 // errors until a step changes the betas by no more than `tolerance` relative to their size.
 // Prices are nearly linear in the betas, so a few steps do (one for yields exactly linear).
+// `weights`, when given (one per instrument), replace the preset's.
 FitResult fit_betas(const CalibrationData& data, std::pair<double, double> decay_times,
-                    int max_evaluations, double tolerance);
+                    int max_evaluations, double tolerance,
+                    WeightPreset preset = WeightPreset::DURATION,
+                    const std::vector<double>& weights = {});
 
 // `max_evaluations` bounds all of the search: screening, polishing and the last polish.
+// `weights`, when given (one per instrument), replace the preset's.
 FitResult fit_global(const CalibrationData& data,
                      const YieldCurveModels::NielsonSiegelSvenssonModel& seed, int max_evaluations,
-                     double tolerance);
+                     double tolerance, WeightPreset preset = WeightPreset::DURATION,
+                     const std::vector<double>& weights = {});
 
 }  // namespace YieldCurves

@@ -10,6 +10,8 @@
 namespace YieldCurves {
 
 constexpr int kNssParameterCount = 6;
+// The four betas lead the vector: what a fit with the decay times held estimates.
+constexpr int kBetaParameterCount = 4;
 using NSSParameterRow = Eigen::Matrix<double, 1, kNssParameterCount>;
 
 // The one pair of conversions between the model's named parameters and the minimiser's vector;

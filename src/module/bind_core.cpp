@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -63,6 +64,38 @@ void bind_evaluation_context(py::module_& m) {
         });
 }
 
+// The preset weights by the names Python gives them.
+constexpr std::pair<const char*, WeightPreset> kWeightNames[] = {
+    {"duration", WeightPreset::DURATION},
+    {"none", WeightPreset::NONE},
+    {"dv01", WeightPreset::DV01},
+};
+
+std::optional<WeightPreset> weight_preset(const std::optional<std::string>& name) {
+    if (!name) {
+        return std::nullopt;
+    }
+    for (const auto& [text, preset] : kWeightNames) {
+        if (*name == text) {
+            return preset;
+        }
+    }
+    throw py::value_error("Unknown weights " + py::repr(py::str(*name)).cast<std::string>() +
+                          ": expected 'duration', 'none' or 'dv01'");
+}
+
+std::optional<std::string> weight_name(const std::optional<WeightPreset>& preset) {
+    if (!preset) {
+        return std::nullopt;
+    }
+    for (const auto& [text, value] : kWeightNames) {
+        if (*preset == value) {
+            return std::string(text);
+        }
+    }
+    return std::nullopt;  // every preset has a name above
+}
+
 // The whole value of a config, read by equality, hashing, repr and pickling alike: a new
 // setting is one more argument here (keyword-only options under their names).
 ConstructorCall config_call(const CalibrationConfig& config) {
@@ -72,6 +105,12 @@ ConstructorCall config_call(const CalibrationConfig& config) {
     }
     if (config.fixed_taus) {
         call.keywords["fixed_taus"] = *config.fixed_taus;
+    }
+    if (config.weights) {
+        call.keywords["weights"] = weight_name(config.weights);
+    }
+    if (config.robust) {
+        call.keywords["robust"] = true;
     }
     return call;
 }
@@ -95,13 +134,22 @@ void bind_calibration_method(py::module_& m) {
 void bind_calibration_config(py::module_& m) {
     py::class_<CalibrationConfig> config(m, "CalibrationConfig", docs::kCalibrationConfig);
     config
-        .def(py::init<std::int32_t, double, CalibrationMethod,
-                      std::optional<CalibrationConfig::DecayTimes>>(),
+        .def(py::init([](std::int32_t max_evaluations, double tolerance, CalibrationMethod method,
+                         std::optional<CalibrationConfig::DecayTimes> fixed_taus,
+                         const std::optional<std::string>& weights, bool robust) {
+                 return CalibrationConfig(max_evaluations, tolerance, method, fixed_taus,
+                                          weight_preset(weights), robust);
+             }),
              docs::kCalibrationConfigInit, py::arg("max_evaluations"), py::arg("tolerance"),
              py::pos_only(), py::kw_only(), py::arg("method") = CalibrationMethod::LOCAL,
-             py::arg("fixed_taus") = py::none())
+             py::arg("fixed_taus") = py::none(), py::arg("weights") = py::none(),
+             py::arg("robust") = false)
         .def_readonly("method", &CalibrationConfig::method, docs::kConfigMethod)
         .def_readonly("fixed_taus", &CalibrationConfig::fixed_taus, docs::kConfigFixedTaus)
+        .def_property_readonly(
+            "weights", [](const CalibrationConfig& self) { return weight_name(self.weights); },
+            docs::kConfigWeights)
+        .def_readonly("robust", &CalibrationConfig::robust, docs::kConfigRobust)
         .def(
             "__eq__",
             [](const CalibrationConfig& self, const CalibrationConfig& other) {

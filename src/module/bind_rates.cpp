@@ -1,8 +1,13 @@
 // The rates submodule: curves, the NSS model, quote and yield enumerations, bills and bonds.
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include <pybind11/operators.h>
 #include <pybind11/pybind11.h>
@@ -169,25 +174,47 @@ YieldCurves::CurveState state_of(const NSSBondCurve& curve) {
 // The curve's instruments travel as the very objects it holds, so that they stay shared with
 // whatever else is pickled or copied beside the curve.
 ConstructorCall curve_call(const NSSBondCurve& curve) {
-    return {
+    ConstructorCall call{
         py::make_tuple(curve.name, curve.curve_date, state_of(curve).model, curve.dcm,
                        py::list(py::cast(python_curve(curve).owners())), curve.discounting_type),
         {}};
+    if (!curve.weights.empty()) {
+        call.keywords["weights"] = curve.weights;
+    }
+    return call;
 }
 
 // The fitted state travels whole, so that a fitted curve comes back fitted, with the same
-// parameters and the record of its last search.
-using PickledCurveState =
-    std::tuple<NielsonSiegelSvenssonModel, bool, CalibrationMethod, int, int, bool>;
+// parameters and the record of its last search: (model, calibrated, method, status,
+// evaluations, converged, weights, outliers, fixed decay times). A state pickled before the
+// last three were recorded has the first six alone.
+constexpr std::size_t kOlderStateSize = 6;
+constexpr std::size_t kStateSize = 9;
+constexpr const char* kStateSizeMessage = "Cannot restore a curve state: it needs 6 or 9 items";
 
-PickledCurveState curve_state(const NSSBondCurve& curve) {
+py::tuple curve_state(const NSSBondCurve& curve) {
     const YieldCurves::CurveState state = state_of(curve);
-    return {state.model,           state.calibrated,           state.last_fit.method,
-            state.last_fit.status, state.last_fit.evaluations, state.last_fit.converged};
+    return py::make_tuple(state.model, state.calibrated, state.last_fit.method,
+                          state.last_fit.status, state.last_fit.evaluations,
+                          state.last_fit.converged, state.last_fit.weights, state.last_fit.outliers,
+                          state.last_fit.fixed_decay_times);
 }
 
-void restore_curve_state(NSSBondCurve& curve, const PickledCurveState& pickled) {
-    const auto& [model, calibrated, method, status, evaluations, converged] = pickled;
+void restore_curve_state(NSSBondCurve& curve, const py::tuple& pickled) {
+    if (pickled.size() != kOlderStateSize && pickled.size() != kStateSize) {
+        throw py::value_error(kStateSizeMessage);
+    }
+    const bool full = pickled.size() == kStateSize;
+    YieldCurves::FitOutcome outcome{
+        pickled[2].cast<CalibrationMethod>(),
+        pickled[3].cast<int>(),
+        pickled[4].cast<int>(),
+        pickled[5].cast<bool>(),
+        full ? pickled[6].cast<std::vector<double>>() : std::vector<double>{},
+        full ? pickled[7].cast<std::vector<std::size_t>>() : std::vector<std::size_t>{},
+        full && pickled[8].cast<bool>()};
+    const auto model = pickled[0].cast<NielsonSiegelSvenssonModel>();
+    const auto calibrated = pickled[1].cast<bool>();
     // The fit is taken to be of the quotes the instruments carry as they arrive with the curve.
     std::vector<std::pair<double, QuoteType>> quotes;
     for (const py::object& owner : python_curve(curve).owners()) {
@@ -195,8 +222,7 @@ void restore_curve_state(NSSBondCurve& curve, const PickledCurveState& pickled) 
         quotes.push_back(owner.is_none() ? std::pair{0.0, QuoteType::RATE}
                                          : quote_of(owner.cast<const DebtInstrument&>()));
     }
-    const YieldCurves::CurveState state{
-        model, calibrated, {method, status, evaluations, converged}, std::move(quotes)};
+    const YieldCurves::CurveState state{model, calibrated, std::move(outcome), std::move(quotes)};
     try_then_wait_without_gil([&] { return curve.try_restore_state(state); },
                               [&] { curve.restore_state(state); });
 }
@@ -216,13 +242,24 @@ void bind_nss_bond_curve(py::module_& m) {
     curve
         .def(py::init([](std::string name, date::year_month_day curve_date,
                          const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
-                         CurveInstruments instruments,
-                         DiscountingType discounting_type) -> NSSBondCurve* {
+                         CurveInstruments instruments, DiscountingType discounting_type,
+                         std::optional<std::vector<double>> weights) -> NSSBondCurve* {
                  return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
-                                               std::move(instruments), discounting_type);
+                                               std::move(instruments), discounting_type,
+                                               weights.value_or(std::vector<double>{}));
              }),
              docs::kNssBondCurveInit, py::arg("name"), py::arg("curve_date"), py::arg("model"),
-             py::arg("dcm"), py::arg("instruments"), py::arg("discounting_type"), py::pos_only())
+             py::arg("dcm"), py::arg("instruments"), py::arg("discounting_type"), py::pos_only(),
+             py::kw_only(), py::arg("weights") = py::none())
+        .def_property_readonly(
+            "weights",
+            [](const NSSBondCurve& self) -> std::optional<std::vector<double>> {
+                if (self.weights.empty()) {
+                    return std::nullopt;
+                }
+                return self.weights;
+            },
+            docs::kCurveWeights)
         .def_property_readonly(
             "model", [](const NSSBondCurve& self) { return state_of(self).model; },
             docs::kCurveModel)
@@ -235,42 +272,157 @@ void bind_nss_bond_curve(py::module_& m) {
     def_pickle(curve, curve_call, curve_state, restore_curve_state);
 }
 
+// A report's matrices have six columns, stored row after row. They leave as two-dimensional
+// float64 arrays of their own, and arrive as rows of numbers (a NumPy array or nested
+// sequences).
+constexpr std::size_t kMatrixColumns = 6;
+using MatrixRows = std::vector<std::vector<double>>;
+
+py::array_t<double> to_matrix_array(const std::vector<double>& values) {
+    const auto rows = static_cast<py::ssize_t>(values.size() / kMatrixColumns);
+    py::array_t<double> array({rows, static_cast<py::ssize_t>(kMatrixColumns)});
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+// The rows' numbers, row after row; nullopt for rows not all of six numbers.
+std::optional<std::vector<double>> from_rows(const MatrixRows& rows) {
+    std::vector<double> values;
+    values.reserve(rows.size() * kMatrixColumns);
+    for (const std::vector<double>& row : rows) {
+        if (row.size() != kMatrixColumns) {
+            return std::nullopt;
+        }
+        values.insert(values.end(), row.begin(), row.end());
+    }
+    return values;
+}
+
 // A report is a record of numbers: it rebuilds from its fields, so that it travels with the
-// curve's results to another process.
+// curve's results to another process. Fields added since the first reports are keyword-only,
+// left out while they have their defaults.
 ConstructorCall fit_report_call(const FitReport& report) {
-    return {
+    ConstructorCall call{
         py::make_tuple(report.method, report.converged, report.status, report.message,
                        report.evaluations, report.model, report.market_prices, report.model_prices,
                        report.price_errors, report.rms_price_error, report.max_abs_price_error),
-        report.stale ? py::dict(py::arg("stale") = true) : py::dict()};
+        {}};
+    if (report.stale) {
+        call.keywords["stale"] = true;
+    }
+    if (!report.weights.empty()) {
+        call.keywords["weights"] = report.weights;
+    }
+    if (!report.outliers.empty()) {
+        call.keywords["outliers"] = report.outliers;
+    }
+    if (!report.jacobian.empty()) {
+        call.keywords["jacobian"] = to_matrix_array(report.jacobian);
+    }
+    if (!report.covariance.empty()) {
+        call.keywords["covariance"] = to_matrix_array(report.covariance);
+    }
+    if (report.condition_number != 0.0) {
+        call.keywords["condition_number"] = report.condition_number;
+    }
+    if (!report.uncertainty_note.empty()) {
+        call.keywords["uncertainty_note"] = report.uncertainty_note;
+    }
+    if (report.curve_date) {
+        call.keywords["curve_date"] = *report.curve_date;
+        call.keywords["day_count"] = report.day_count;
+    }
+    return call;
+}
+
+constexpr const char* kReportShapePrefix = "A fit report's ";
+constexpr const char* kJacobianShape = "jacobian needs 6 columns and one row per instrument";
+constexpr const char* kCovarianceShape = "covariance must be 6 x 6";
+constexpr const char* kWeightsShape = "weights need one number per instrument";
+
+FitReport new_fit_report(CalibrationMethod method, bool converged, int status, std::string message,
+                         int evaluations, const NielsonSiegelSvenssonModel& model,
+                         std::vector<double> market_prices, std::vector<double> model_prices,
+                         std::vector<double> price_errors, double rms_price_error,
+                         double max_abs_price_error, bool stale, std::vector<double> weights,
+                         std::vector<std::size_t> outliers,
+                         const std::optional<MatrixRows>& jacobian_rows,
+                         const std::optional<MatrixRows>& covariance_rows, double condition_number,
+                         std::string uncertainty_note,
+                         std::optional<date::year_month_day> curve_date,
+                         Calendar::DayCountMethod day_count) {
+    FitReport report;
+    report.method = method;
+    report.converged = converged;
+    report.status = status;
+    report.message = std::move(message);
+    report.evaluations = evaluations;
+    report.model = model;
+    report.market_prices = std::move(market_prices);
+    report.model_prices = std::move(model_prices);
+    report.price_errors = std::move(price_errors);
+    report.rms_price_error = rms_price_error;
+    report.max_abs_price_error = max_abs_price_error;
+    report.stale = stale;
+    const std::size_t instruments = report.price_errors.size();
+    const std::optional<std::vector<double>> jacobian =
+        jacobian_rows ? from_rows(*jacobian_rows) : std::vector<double>{};
+    const std::optional<std::vector<double>> covariance =
+        covariance_rows ? from_rows(*covariance_rows) : std::vector<double>{};
+    const char* fault = nullptr;
+    if (!weights.empty() && weights.size() != report.price_errors.size()) {
+        fault = kWeightsShape;
+    } else if (!jacobian || (jacobian_rows && jacobian_rows->size() != instruments)) {
+        fault = kJacobianShape;
+    } else if (!covariance || (covariance_rows && covariance_rows->size() != kMatrixColumns)) {
+        fault = kCovarianceShape;
+    }
+    if (fault != nullptr) {
+        throw py::value_error(std::string(kReportShapePrefix) + fault);
+    }
+    report.weights = std::move(weights);
+    report.outliers = std::move(outliers);
+    report.jacobian = *jacobian;
+    report.covariance = *covariance;
+    report.condition_number = condition_number;
+    report.uncertainty_note = std::move(uncertainty_note);
+    report.curve_date = curve_date;
+    report.day_count = day_count;
+    return report;
+}
+
+// None where the report has no covariance (its note says why).
+py::object covariance_of(const FitReport& report) {
+    if (report.covariance.empty()) {
+        return py::none();
+    }
+    return to_matrix_array(report.covariance);
+}
+
+py::object parameter_errors_of(const FitReport& report) {
+    if (report.covariance.empty()) {
+        return py::none();
+    }
+    std::vector<double> errors(kMatrixColumns);
+    for (std::size_t k = 0; k < kMatrixColumns; ++k) {
+        errors[k] = std::sqrt(std::max(report.covariance[k * kMatrixColumns + k], 0.0));
+    }
+    return to_float_array(std::move(errors));
 }
 
 void bind_fit_report(py::module_& m) {
     py::class_<FitReport> report(m, "FitReport", docs::kFitReport);
     report
-        .def(py::init([](CalibrationMethod method, bool converged, int status, std::string message,
-                         int evaluations, const NielsonSiegelSvenssonModel& model,
-                         std::vector<double> market_prices, std::vector<double> model_prices,
-                         std::vector<double> price_errors, double rms_price_error,
-                         double max_abs_price_error, bool stale) {
-                 return FitReport{method,
-                                  converged,
-                                  status,
-                                  std::move(message),
-                                  evaluations,
-                                  model,
-                                  std::move(market_prices),
-                                  std::move(model_prices),
-                                  std::move(price_errors),
-                                  rms_price_error,
-                                  max_abs_price_error,
-                                  stale};
-             }),
-             docs::kFitReportInit, py::arg("method"), py::arg("converged"), py::arg("status"),
-             py::arg("message"), py::arg("evaluations"), py::arg("model"), py::arg("market_prices"),
-             py::arg("model_prices"), py::arg("price_errors"), py::arg("rms_price_error"),
-             py::arg("max_abs_price_error"), py::pos_only(), py::kw_only(),
-             py::arg("stale") = false)
+        .def(py::init(&new_fit_report), docs::kFitReportInit, py::arg("method"),
+             py::arg("converged"), py::arg("status"), py::arg("message"), py::arg("evaluations"),
+             py::arg("model"), py::arg("market_prices"), py::arg("model_prices"),
+             py::arg("price_errors"), py::arg("rms_price_error"), py::arg("max_abs_price_error"),
+             py::pos_only(), py::kw_only(), py::arg("stale") = false,
+             py::arg("weights") = std::vector<double>{},
+             py::arg("outliers") = std::vector<std::size_t>{}, py::arg("jacobian") = py::none(),
+             py::arg("covariance") = py::none(), py::arg("condition_number") = 0.0,
+             py::arg("uncertainty_note") = "", py::arg("curve_date") = py::none(),
+             py::arg("day_count") = Calendar::DayCountMethod::ACT_365F)
         .def_readonly("method", &FitReport::method, docs::kReportMethod)
         .def_readonly("converged", &FitReport::converged, docs::kReportConverged)
         .def_readonly("status", &FitReport::status, docs::kReportStatus)
@@ -285,6 +437,27 @@ void bind_fit_report(py::module_& m) {
         .def_readonly("max_abs_price_error", &FitReport::max_abs_price_error,
                       docs::kReportMaxAbsPriceError)
         .def_readonly("stale", &FitReport::stale, docs::kReportStale)
+        .def_readonly("weights", &FitReport::weights, docs::kReportWeights)
+        .def_readonly("outliers", &FitReport::outliers, docs::kReportOutliers)
+        .def_property_readonly(
+            "jacobian", [](const FitReport& report) { return to_matrix_array(report.jacobian); },
+            docs::kReportJacobian)
+        .def_property_readonly("covariance", &covariance_of, docs::kReportCovariance)
+        .def_property_readonly("parameter_errors", &parameter_errors_of,
+                               docs::kReportParameterErrors)
+        .def_readonly("condition_number", &FitReport::condition_number,
+                      docs::kReportConditionNumber)
+        .def_readonly("uncertainty_note", &FitReport::uncertainty_note,
+                      docs::kReportUncertaintyNote)
+        .def_readonly("curve_date", &FitReport::curve_date, docs::kReportCurveDate)
+        .def_readonly("day_count", &FitReport::day_count, docs::kReportDayCount)
+        .def(
+            "zero_rate_errors",
+            [](const FitReport& report, const DateArray& dates) {
+                const std::vector<date::year_month_day> days(dates.days.begin(), dates.days.end());
+                return to_float_array(YieldCurves::zero_rate_errors(report, days));
+            },
+            docs::kReportZeroRateErrors, py::arg("dates"), py::pos_only())
         .def("__repr__", &YieldCurves::describe);
     def_pickle(report, fit_report_call);
 }

@@ -9,9 +9,10 @@ namespace tarnbeck {
 PythonNSSBondCurve::PythonNSSBondCurve(std::string name, date::year_month_day curve_date,
                                        const YieldCurveModels::NielsonSiegelSvenssonModel& model,
                                        Calendar::DayCountMethod dcm, CurveInstruments instruments,
-                                       DiscountingType discounting_type)
+                                       DiscountingType discounting_type,
+                                       std::vector<double> weights)
     : NSSBondCurve(std::move(name), curve_date, model, dcm, std::move(instruments.natives),
-                   discounting_type),
+                   discounting_type, std::move(weights)),
       owners_(std::move(instruments.owners)) {}
 
 int PythonNSSBondCurve::visit_owners(visitproc visit, void* arg) const {

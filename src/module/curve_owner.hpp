@@ -31,7 +31,7 @@ public:
     PythonNSSBondCurve(std::string name, date::year_month_day curve_date,
                        const YieldCurveModels::NielsonSiegelSvenssonModel& model,
                        Calendar::DayCountMethod dcm, CurveInstruments instruments,
-                       DiscountingType discounting_type);
+                       DiscountingType discounting_type, std::vector<double> weights = {});
 
     // The instruments' Python objects, in curve order.
     const std::vector<pybind11::object>& owners() const { return owners_; }

@@ -39,14 +39,29 @@ which the local method does not read; method chooses the search. A value: compar
 hashes, pickles; repr is the call that builds it.)";
 
 constexpr const char* kCalibrationConfigInit =
-    R"(max_evaluations and tolerance positional, method and fixed_taus keyword-only (LOCAL and
-None by default). A fit fails ("Calibration failed!") with max_evaluations below 1 and, by the
-global method, with a negative or NaN tolerance.)";
+    R"(max_evaluations and tolerance positional; method, fixed_taus, weights and robust
+keyword-only (LOCAL, None, None and False by default). A fit fails ("Calibration failed!") with
+max_evaluations below 1 and, by the global method, with a negative or NaN tolerance. ValueError
+for weights other than "duration", "none" or "dv01", and for fixed_taus, weights or robust with
+the LOCAL method.)";
 
 constexpr const char* kConfigMethod = "The search a fit runs.";
 constexpr const char* kConfigFixedTaus =
     R"(GLOBAL only: (tau1, tau2) in years, each within [0.05, 100], held fixed while the four
 betas are fitted; None (the default) searches the decay times too. ValueError for times out of
 bounds or with another method.)";
+
+constexpr const char* kConfigWeights =
+    R"(GLOBAL only: what each instrument's price error is multiplied by in the fit (its square
+weighs it in the sum of squares). "duration": 1 / duration, close to a yield error; "none": 1,
+price errors as they are; "dv01": 1 / (price x duration), the yield error to first order (the
+sum of squares weighs by 1 / DV01 squared). None (the default) is the method's own,
+"duration". A curve's own weights override it.)";
+constexpr const char* kConfigRobust =
+    R"(GLOBAL only: after the fit, instruments whose yield residuals (plain, or as a fit without
+them would leave them) lie more than 3 robust standard deviations (1.4826 x the median absolute
+deviation) and more than 1 bp from the median are left out and the curve fitted again, until
+the set left out settles (at most 5 rounds); at least six instruments and half of them are
+kept. The report lists them in outliers.)";
 
 }  // namespace tarnbeck::docs

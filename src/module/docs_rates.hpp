@@ -66,8 +66,10 @@ their differences (per unit of face value). Built by NSSBondCurve.fit_report; th
 constructor takes every field in attribute order, so that a report pickles and copies.)";
 
 constexpr const char* kFitReportInit =
-    R"(A report with every field given, in attribute order, stale keyword-only (what pickling
-and copying call).)";
+    R"(A report with every field given, in attribute order, stale and the fields of the fit's
+uncertainty keyword-only (what pickling and copying call). ValueError for weights that are not
+one per instrument, a jacobian that is not of one row of six per instrument or a covariance
+that is not 6 x 6.)";
 constexpr const char* kReportMethod = "The method of the search.";
 constexpr const char* kReportConverged = "Whether the search converged.";
 constexpr const char* kReportStatus = "The minimiser's status code.";
@@ -86,6 +88,37 @@ constexpr const char* kReportMaxAbsPriceError = "The largest absolute price erro
 constexpr const char* kReportStale =
     R"(True when an instrument was requoted directly (its set_quote) since the fit: the curve
 keeps a fit until set_quotes, so the listed market prices are not those fitted.)";
+constexpr const char* kReportWeights =
+    R"(What each instrument's price error was multiplied by in the fit (its square weighs it
+in the sum of squares): GLOBAL's preset or the curve's own weights, 0 for an instrument a
+robust fit left out; LOCAL's are all 1.)";
+constexpr const char* kReportOutliers =
+    "The positions of the instruments a robust fit left out, ascending.";
+constexpr const char* kReportJacobian =
+    R"(d model price / d parameter (per unit of face), one row per instrument, the columns in
+parameter order (beta0, beta1, beta2, beta3, tau1, tau2; decay times in years).)";
+constexpr const char* kReportCovariance =
+    R"(The parameters' covariance, sigma^2 (J^T W J)^-1 with W the squared weights and sigma^2
+the weighted squared price errors over the degrees of freedom (instruments of weight above 0
+less the parameters fitted); 6 x 6, the decay times' rows 0 when they were held. None where it
+would mean little: uncertainty_note says why.)";
+constexpr const char* kReportParameterErrors =
+    R"(The parameters' standard errors, the square roots of the covariance's diagonal, or None
+with it.)";
+constexpr const char* kReportConditionNumber =
+    R"(The condition number of J^T W J (of the betas' block when the decay times were held);
+beyond 1e13 the report gives no covariance.)";
+constexpr const char* kReportUncertaintyNote =
+    R"(Empty when the covariance is given; else why it would mean little: the fit did not
+converge, fewer than 3 degrees of freedom, a decay time at the global search's bound (0.05 or
+100 years), or a near-singular J^T W J.)";
+constexpr const char* kReportCurveDate =
+    "The curve's date, from which zero_rate_errors measures its dates' times.";
+constexpr const char* kReportDayCount = "The curve's day count, which measures those times.";
+constexpr const char* kReportZeroRateErrors =
+    R"(The zero rates' standard errors at dates (for a confidence band: rate +- z x error),
+sqrt(g^T C g) with g the rate's slopes to the parameters. ValueError with the uncertainty_note
+where there is no covariance; RuntimeError for a date before the curve date.)";
 
 constexpr const char* kNssBondCurve =
     R"(A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
@@ -97,7 +130,12 @@ fit.)";
 constexpr const char* kNssBondCurveInit =
     R"(A curve named name on curve_date, seeded with model, measuring time under dcm and
 discounting by discounting_type; instruments are bills and bonds (a None entry fails the
-fit).)";
+fit). weights, keyword-only, weigh the instruments' price errors in a GLOBAL fit in place of
+the config's preset: one per instrument, finite and at least 0 (ValueError otherwise).)";
+constexpr const char* kCurveWeights =
+    R"(The weights of the instruments' price errors in a GLOBAL fit, one per instrument (0
+leaves one out), in place of the config's preset; None (the default) for the preset's. A
+LOCAL fit refuses them with ValueError.)";
 constexpr const char* kCurveModel =
     R"(A copy of the parameters: the seed before any fit, the fit once fitted, the last
 iterate after a failed fit.)";

@@ -1,5 +1,5 @@
 import datetime
-from typing import ClassVar
+from typing import ClassVar, Literal
 
 from ._native import _DateArg, _Enum, _NativeType
 from .date import HolidayCalendar
@@ -29,6 +29,8 @@ class CalibrationConfig(metaclass=_NativeType):
         *,
         method: CalibrationMethod = ...,
         fixed_taus: tuple[float, float] | None = None,
+        weights: Literal["duration", "none", "dv01"] | None = None,
+        robust: bool = False,
     ) -> None:
         """max_evaluations and tolerance positional, method and fixed_taus keyword-only (LOCAL and
         None by default). A fit fails ("Calibration failed!") with max_evaluations below 1 and, by the
@@ -41,6 +43,12 @@ class CalibrationConfig(metaclass=_NativeType):
         """GLOBAL only: (tau1, tau2) in years, each within [0.05, 100], held fixed while the four
         betas are fitted; None (the default) searches the decay times too. ValueError for times out of
         bounds or with another method."""
+    @property
+    def weights(self) -> Literal["duration", "none", "dv01"] | None:
+        """"""
+    @property
+    def robust(self) -> bool:
+        """"""
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 

@@ -207,6 +207,14 @@ class FitReport(metaclass=_NativeType):
         /,
         *,
         stale: bool = False,
+        weights: Sequence[float] = [],
+        outliers: Sequence[int] = [],
+        jacobian: npt.ArrayLike | None = None,
+        covariance: npt.ArrayLike | None = None,
+        condition_number: float = 0.0,
+        uncertainty_note: str = "",
+        curve_date: _DateArg | None = None,
+        day_count: DCM = ...,
     ) -> None:
         """A report with every field given, in attribute order, stale keyword-only (what pickling
         and copying call)."""
@@ -249,6 +257,35 @@ class FitReport(metaclass=_NativeType):
     def stale(self) -> bool:
         """True when an instrument was requoted directly (its set_quote) since the fit: the curve
         keeps a fit until set_quotes, so the listed market prices are not those fitted."""
+    @property
+    def weights(self) -> list[float]:
+        """"""
+    @property
+    def outliers(self) -> list[int]:
+        """"""
+    @property
+    def jacobian(self) -> _FloatArray:
+        """"""
+    @property
+    def covariance(self) -> _FloatArray | None:
+        """"""
+    @property
+    def parameter_errors(self) -> _FloatArray | None:
+        """"""
+    @property
+    def condition_number(self) -> float:
+        """"""
+    @property
+    def uncertainty_note(self) -> str:
+        """"""
+    @property
+    def curve_date(self) -> datetime.date | None:
+        """"""
+    @property
+    def day_count(self) -> DCM:
+        """"""
+    def zero_rate_errors(self, dates: _Dates, /) -> _FloatArray:
+        """"""
 
 class NSSBondCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
@@ -267,10 +304,15 @@ class NSSBondCurve(YieldCurve):
         instruments: Sequence[DebtInstrument | None],
         discounting_type: DiscountingType,
         /,
+        *,
+        weights: Sequence[float] | None = None,
     ) -> None:
         """A curve named name on curve_date, seeded with model, measuring time under dcm and
         discounting by discounting_type; instruments are bills and bonds (a None entry fails the
         fit)."""
+    @property
+    def weights(self) -> list[float] | None:
+        """"""
     @property
     def model(self) -> NielsonSiegelSvenssonModel:
         """A copy of the parameters: the seed before any fit, the fit once fitted, the last

@@ -73,12 +73,13 @@ TOLERANCE = 1e-6
 
 
 def make_ctx(market_date, *calendar_names, calendars=None, method=None,
-             max_evaluations=MAX_EVALUATIONS, tolerance=TOLERANCE):
+             max_evaluations=MAX_EVALUATIONS, tolerance=TOLERANCE, **options):
     """A context holding a default (Saturday-Sunday, no holidays) calendar under each name given
     and the calendars of the dict `calendars` under theirs, with the calibration settings of the
-    keywords; without a `method` the settings keep their own default."""
+    keywords (`options` as CalibrationConfig's keyword options); without a `method` the
+    settings keep their own default."""
     chosen = {} if method is None else {"method": method}
-    config = core.CalibrationConfig(max_evaluations, tolerance, **chosen)
+    config = core.CalibrationConfig(max_evaluations, tolerance, **chosen, **options)
     ctx = core.EvaluationContext(market_date, config)
     named = {name: tdate.HolidayCalendar() for name in calendar_names}
     named.update(calendars or {})
@@ -194,10 +195,11 @@ def curve_bond(maturity, coupon, **terms):
 
 
 def curve_context(*, market_date=CURVE_DATE, method=None, max_evaluations=MAX_EVALUATIONS,
-                  tolerance=TOLERANCE):
-    """A context for curve fits, holding the default calendar under the curve instruments' name."""
+                  tolerance=TOLERANCE, **options):
+    """A context for curve fits, holding the default calendar under the curve instruments' name
+    (`options` as CalibrationConfig's keyword options)."""
     return make_ctx(market_date, CURVE_CAL, method=method, max_evaluations=max_evaluations,
-                    tolerance=tolerance)
+                    tolerance=tolerance, **options)
 
 
 def exact_price(instrument, truth, kind, face=FACE):
@@ -234,9 +236,9 @@ def exact_market(truth, kind=CONTINUOUS, instruments=None, *, face=FACE, alterna
 
 
 def nss_curve(instruments, seed=(0.03, -0.01, 0.0, 0.0, 1.0, 5.0), kind=CONTINUOUS,
-              dcm=tdate.DCM.ACT_365F):
+              dcm=tdate.DCM.ACT_365F, **options):
     return rates.NSSBondCurve("GOV", CURVE_DATE, rates.NielsonSiegelSvenssonModel(*seed), dcm,
-                              instruments, kind)
+                              instruments, kind, **options)
 
 
 def run_together(*jobs):

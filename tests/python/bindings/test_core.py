@@ -34,11 +34,12 @@ def test_signatures():
         "__init__(self: tarnbeck.core.EvaluationContext, market_date: datetime.date, "
         "config: tarnbeck.core.CalibrationConfig, /) -> None\n"
     )
-    # The two settings stay positional only; the method is keyword only.
+    # The two settings stay positional only; the options are keyword only.
     assert core.CalibrationConfig.__init__.__doc__.startswith(
         "__init__(self: tarnbeck.core.CalibrationConfig, max_evaluations: int, tolerance: float, "
         "/, *, method: tarnbeck.core.CalibrationMethod = <CalibrationMethod.LOCAL: 0>, "
-        "fixed_taus: Optional[Tuple[float, float]] = None) -> None\n"
+        "fixed_taus: Optional[Tuple[float, float]] = None, weights: Optional[str] = None, "
+        "robust: bool = False) -> None\n"
     )
     with pytest.raises(TypeError, match="incompatible constructor arguments"):
         core.EvaluationContext(market_date=datetime.date(2024, 1, 2),

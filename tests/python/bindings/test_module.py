@@ -122,7 +122,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
     [
         (tdate.Tenor, []),
         (tdate.HolidayCalendar, ["name", "holidays", "weekend"]),
-        (core.CalibrationConfig, ["method", "fixed_taus"]),
+        (core.CalibrationConfig, ["method", "fixed_taus", "weights", "robust"]),
         (
             core.EvaluationContext,
             ["get_calendar", "get_calendars", "get_calibration_config", "set_calendars", "market_date"],
@@ -160,7 +160,7 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "discount_factors",
             ],
         ),
-        (rates.NSSBondCurve, ["model", "calibrated", "fit_report"]),
+        (rates.NSSBondCurve, ["weights", "model", "calibrated", "fit_report"]),
         (
             rates.DebtInstrument,
             [

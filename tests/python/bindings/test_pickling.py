@@ -222,7 +222,8 @@ def test_restoring_a_state_of_the_wrong_shape_is_a_type_error():
 
 def fitted_state(**changes):
     """A fitted curve's native state, with the named fields changed."""
-    fields = dict(zip(("model", "calibrated", "method", "status", "evaluations", "converged"),
+    fields = dict(zip(("model", "calibrated", "method", "status", "evaluations", "converged",
+                       "weights", "outliers", "fixed_decay_times"),
                       fitted_curve().__reduce__()[2][0]))
     fields.update(changes)
     return tuple(fields.values())
