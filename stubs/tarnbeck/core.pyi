@@ -32,9 +32,11 @@ class CalibrationConfig(metaclass=_NativeType):
         weights: Literal["duration", "none", "dv01"] | None = None,
         robust: bool = False,
     ) -> None:
-        """max_evaluations and tolerance positional, method and fixed_taus keyword-only (LOCAL and
-        None by default). A fit fails ("Calibration failed!") with max_evaluations below 1 and, by the
-        global method, with a negative or NaN tolerance."""
+        """max_evaluations and tolerance positional; method, fixed_taus, weights and robust
+        keyword-only (LOCAL, None, None and False by default). A fit fails ("Calibration failed!") with
+        max_evaluations below 1 and, by the global method, with a negative or NaN tolerance. ValueError
+        for weights other than "duration", "none" or "dv01", and for fixed_taus, weights or robust with
+        the LOCAL method."""
     @property
     def method(self) -> CalibrationMethod:
         """The search a fit runs."""
@@ -45,10 +47,18 @@ class CalibrationConfig(metaclass=_NativeType):
         bounds or with another method."""
     @property
     def weights(self) -> Literal["duration", "none", "dv01"] | None:
-        """"""
+        """GLOBAL only: what each instrument's price error is multiplied by in the fit (its square
+        weighs it in the sum of squares). "duration": 1 / duration, close to a yield error; "none": 1,
+        price errors as they are; "dv01": 1 / (price x duration), the yield error to first order (the
+        sum of squares weighs by 1 / DV01 squared). None (the default) is the method's own,
+        "duration". A curve's own weights override it."""
     @property
     def robust(self) -> bool:
-        """"""
+        """GLOBAL only: after the fit, instruments whose yield residuals (plain, or as a fit without
+        them would leave them) lie more than 3 robust standard deviations (1.4826 x the median absolute
+        deviation) and more than 1 bp from the median are left out and the curve fitted again, until
+        the set left out settles (at most 5 rounds); at least six instruments and half of them are
+        kept. The report lists them in outliers."""
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 

@@ -216,8 +216,10 @@ class FitReport(metaclass=_NativeType):
         curve_date: _DateArg | None = None,
         day_count: DCM = ...,
     ) -> None:
-        """A report with every field given, in attribute order, stale keyword-only (what pickling
-        and copying call)."""
+        """A report with every field given, in attribute order, stale and the fields of the fit's
+        uncertainty keyword-only (what pickling and copying call). ValueError for weights that are not
+        one per instrument, a jacobian that is not of one row of six per instrument or a covariance
+        that is not 6 x 6."""
     @property
     def method(self) -> CalibrationMethod:
         """The method of the search."""
@@ -259,33 +261,45 @@ class FitReport(metaclass=_NativeType):
         keeps a fit until set_quotes, so the listed market prices are not those fitted."""
     @property
     def weights(self) -> list[float]:
-        """"""
+        """What each instrument's price error was multiplied by in the fit (its square weighs it
+        in the sum of squares): GLOBAL's preset or the curve's own weights, 0 for an instrument a
+        robust fit left out; LOCAL's are all 1."""
     @property
     def outliers(self) -> list[int]:
-        """"""
+        """The positions of the instruments a robust fit left out, ascending."""
     @property
     def jacobian(self) -> _FloatArray:
-        """"""
+        """d model price / d parameter (per unit of face), one row per instrument, the columns in
+        parameter order (beta0, beta1, beta2, beta3, tau1, tau2; decay times in years)."""
     @property
     def covariance(self) -> _FloatArray | None:
-        """"""
+        """The parameters' covariance, sigma^2 (J^T W J)^-1 with W the squared weights and sigma^2
+        the weighted squared price errors over the degrees of freedom (instruments of weight above 0
+        less the parameters fitted); 6 x 6, the decay times' rows 0 when they were held. None where it
+        would mean little: uncertainty_note says why."""
     @property
     def parameter_errors(self) -> _FloatArray | None:
-        """"""
+        """The parameters' standard errors, the square roots of the covariance's diagonal, or None
+        with it."""
     @property
     def condition_number(self) -> float:
-        """"""
+        """The condition number of J^T W J (of the betas' block when the decay times were held);
+        beyond 1e13 the report gives no covariance."""
     @property
     def uncertainty_note(self) -> str:
-        """"""
+        """Empty when the covariance is given; else why it would mean little: the fit did not
+        converge, fewer than 3 degrees of freedom, a decay time at the global search's bound (0.05 or
+        100 years), or a near-singular J^T W J."""
     @property
     def curve_date(self) -> datetime.date | None:
-        """"""
+        """The curve's date, from which zero_rate_errors measures its dates' times."""
     @property
     def day_count(self) -> DCM:
-        """"""
+        """The curve's day count, which measures those times."""
     def zero_rate_errors(self, dates: _Dates, /) -> _FloatArray:
-        """"""
+        """The zero rates' standard errors at dates (for a confidence band: rate +- z x error),
+        sqrt(g^T C g) with g the rate's slopes to the parameters. ValueError with the uncertainty_note
+        where there is no covariance; RuntimeError for a date before the curve date."""
 
 class NSSBondCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
@@ -309,10 +323,13 @@ class NSSBondCurve(YieldCurve):
     ) -> None:
         """A curve named name on curve_date, seeded with model, measuring time under dcm and
         discounting by discounting_type; instruments are bills and bonds (a None entry fails the
-        fit)."""
+        fit). weights, keyword-only, weigh the instruments' price errors in a GLOBAL fit in place of
+        the config's preset: one per instrument, finite and at least 0 (ValueError otherwise)."""
     @property
     def weights(self) -> list[float] | None:
-        """"""
+        """The weights of the instruments' price errors in a GLOBAL fit, one per instrument (0
+        leaves one out), in place of the config's preset; None (the default) for the preset's. A
+        LOCAL fit refuses them with ValueError."""
     @property
     def model(self) -> NielsonSiegelSvenssonModel:
         """A copy of the parameters: the seed before any fit, the fit once fitted, the last
