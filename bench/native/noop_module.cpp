@@ -1,7 +1,9 @@
 // The floor of a binding call with date arguments: functions that take the arguments of
 // year_frac and add_tenor, read their dates through the datetime C API, and do nothing else.
-// bench/bench_dates.py times tarnbeck's calls against these. Built beside the module in a
-// development build only; never shipped.
+// bench/bench_dates.py times tarnbeck's calls against these. And the floor of an instrument's
+// valuation: a method of a bound class that takes an instance of another bound class (as a
+// bond's _yield takes its context) and returns a float, for bench/bench_scalar.py. Built beside the
+// module in a development build only; never shipped.
 
 // Python.h first: the datetime header builds on it.
 #include <Python.h>
@@ -23,6 +25,13 @@ long read_date(py::handle day) {
 
 }  // namespace
 
+namespace {
+struct Context {};
+struct Instrument {
+    double value = 1.0;
+};
+}  // namespace
+
 PYBIND11_MODULE(bench_noop, m) {
     PyDateTime_IMPORT;
     if (PyDateTimeAPI == nullptr) {
@@ -38,4 +47,8 @@ PYBIND11_MODULE(bench_noop, m) {
                   PyDate_FromDate(PyDateTime_GET_YEAR(day.ptr()), PyDateTime_GET_MONTH(day.ptr()),
                                   PyDateTime_GET_DAY(day.ptr())));
           });
+    py::class_<Context>(m, "Context").def(py::init<>());
+    py::class_<Instrument>(m, "Instrument")
+        .def(py::init<>())
+        .def("value", [](const Instrument& self, const Context& /*ctx*/) { return self.value; });
 }

@@ -145,6 +145,10 @@ double Bond::accrued_interests(const EvaluationContext& ctx) const {
 }
 
 double Bond::accrued_in(View& view, const EvaluationContext& ctx) const {
+    return view.accrued([&] { return accrued_at_settlement(view, ctx); });
+}
+
+double Bond::accrued_at_settlement(View& view, const EvaluationContext& ctx) const {
     const date::year_month_day settlement = settlement_date(view, ctx);
     const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
     // The row holding settlement: the last one starting on or before it, else the first,
@@ -220,6 +224,27 @@ double Bond::yield(const EvaluationContext& ctx) const {
         return true;
     });
     return solve ? solve_yield(price, target) : target;
+}
+
+namespace {
+// Ordinary solves take four to six steps; one that needs more is finished by yield().
+constexpr long kQuickSolveSteps = 16;
+}  // namespace
+
+std::optional<double> Bond::try_quick_yield(const EvaluationContext& ctx) const {
+    const std::optional<std::optional<double>> done =
+        try_with_view(ctx, [&](View& view) -> std::optional<double> {
+            const auto [quote, quote_type] = view.quote();
+            if (quote_type == QuoteType::RATE) {
+                return quote;
+            }
+            if (!view.valued()) {
+                return std::nullopt;
+            }
+            // The stored pricer is read in place, under the lock, for a bounded solve.
+            return solve_yield_within(pricer_in(view, ctx), dirty_in(view, ctx), kQuickSolveSteps);
+        });
+    return done.value_or(std::nullopt);
 }
 
 }  // namespace LinearInstruments

@@ -46,6 +46,10 @@ public:
     // Yield by the bond's measure: the quote itself for a RATE quote, else solved from the
     // dirty price of the quote.
     double yield(const EvaluationContext& ctx) const;
+    // The same, done only when it is quick: the lock free at once, the valuation of the market
+    // date already stored, and the solve done within a few steps; nullopt otherwise (nothing
+    // changed), and yield() then does it. For a caller holding the GIL.
+    std::optional<double> try_quick_yield(const EvaluationContext& ctx) const;
     // Dirty price per unit of face value for a yield under the bond's measure.
     double price_from_yield(double yield_rate, const EvaluationContext& ctx) const;
     // Coupons per year of the street measure, from the coupon period.
@@ -78,7 +82,10 @@ private:
     std::vector<CashFlow> flows_at_settlement(View& view, const EvaluationContext& ctx) const;
     double accrued_in(View& view, const EvaluationContext& ctx) const;
     double dirty_in(View& view, const EvaluationContext& ctx) const;
-    YieldPricer pricer_in(View& view, const EvaluationContext& ctx) const;
+    const YieldPricer& pricer_in(View& view, const EvaluationContext& ctx) const;
+    // What accrued_in and pricer_in store when the view has none yet.
+    double accrued_at_settlement(View& view, const EvaluationContext& ctx) const;
+    YieldPricer pricer_at_settlement(View& view, const EvaluationContext& ctx) const;
     std::int32_t frequency_in(View& view) const;
     // The frequency worked out from the coupon period (what the caches keep).
     std::int32_t frequency_of_period() const;
@@ -97,11 +104,14 @@ private:
 // The bond's price as a function of its yield, at the settlement date of `ctx`.
 YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx);
 
-// Newton's method with a central-difference slope, from 5%, for the yield whose dirty price is
+// Newton's method with the price's own slope, from 5%, for the yield whose dirty price is
 // `target`: each step is halved while it gives no finite price closer to the target. The
 // tolerance is 1e-9 of price, and 1e-9 of the target below a price of 1; std::runtime_error
 // once the yield is no longer a finite number, or after a million steps.
 double solve_yield(const YieldPricer& price, double target);
 double solve_yield(const Bond& bond, double target, const EvaluationContext& ctx);
+// The same solve, given up (nullopt) after `step_limit` steps without convergence: for a caller
+// that may only do a bounded amount of work.
+std::optional<double> solve_yield_within(const YieldPricer& price, double target, long step_limit);
 
 }  // namespace LinearInstruments

@@ -107,7 +107,11 @@ YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx) {
     return bond.with_view(ctx, [&](Bond::View& view) { return bond.pricer_in(view, ctx); });
 }
 
-YieldPricer Bond::pricer_in(View& view, const EvaluationContext& ctx) const {
+const YieldPricer& Bond::pricer_in(View& view, const EvaluationContext& ctx) const {
+    return view.pricer([&] { return pricer_at_settlement(view, ctx); });
+}
+
+YieldPricer Bond::pricer_at_settlement(View& view, const EvaluationContext& ctx) const {
     const date::year_month_day settlement = settlement_date(view, ctx);
     switch (yield_calc_type) {
     case YieldCalcType::CURRENT_YIELD:
@@ -132,7 +136,6 @@ double Bond::price_from_yield(double yield_rate, const EvaluationContext& ctx) c
 namespace {
 constexpr double kStartYield = 0.05;
 constexpr double kPriceTolerance = 1e-9;
-constexpr double kBump = 1e-6;
 // A double, because std::to_string of it, "1000000.000000", is part of the failure message
 // that callers match.
 constexpr double kMaxIterations = 1000000.0;
@@ -150,44 +153,57 @@ constexpr const char* kNoConvergenceSuffix = " iterations";
 bool improves(double trial_error, double error) {
     return std::isfinite(trial_error) && std::abs(trial_error) < std::abs(error);
 }
-}  // namespace
 
-double solve_yield(const YieldPricer& price, double target) {
+// The solve, stopped after `step_limit` steps without convergence (nullopt). Each price is
+// taken with its slope, so that the point a step lands on gives the next step's slope too.
+std::optional<double> newton(const YieldPricer& price, double target, double step_limit) {
     // An absolute 1e-9 would accept far-off yields of a deep-discount bond, whose whole price
     // is a few multiples of it.
     const double tolerance = kPriceTolerance * std::min(1.0, std::abs(target));
     double yield_rate = kStartYield;
-    double error = price(yield_rate) - target;
+    FirstOrder at = price.with_slope(yield_rate);
+    double error = at.value - target;
     for (long iteration = 1;; ++iteration) {
         if (std::abs(error) < tolerance) {
             return yield_rate;
         }
-        const double up = price(yield_rate + kBump);
-        const double down = price(yield_rate - kBump);
-        const double slope = (up - down) / (2 * kBump);
-        const double step = error / slope;
+        const double step = error / at.slope;
         // Damped: a full step can overshoot a pole of the price (the current and simple yields
         // at a yield of 0 and -1/T) into a region it never returns from.
         double trial_step = step;
-        double trial_error = price(yield_rate - trial_step) - target;
-        for (int halving = 0; halving < kMaxHalvings && !improves(trial_error, error); ++halving) {
+        FirstOrder trial = price.with_slope(yield_rate - trial_step);
+        for (int halving = 0; halving < kMaxHalvings && !improves(trial.value - target, error);
+             ++halving) {
             trial_step /= 2;
-            trial_error = price(yield_rate - trial_step) - target;
+            trial = price.with_slope(yield_rate - trial_step);
         }
-        if (!improves(trial_error, error)) {
+        if (!improves(trial.value - target, error)) {
             trial_step = step;
-            trial_error = price(yield_rate - step) - target;
+            trial = price.with_slope(yield_rate - step);
         }
         yield_rate -= trial_step;
-        error = trial_error;
+        at = trial;
+        error = trial.value - target;
         // A yield that is no longer a finite number can never become one again.
         if (!std::isfinite(yield_rate)) {
             throw_no_convergence();
         }
-        if (static_cast<double>(iteration) > kMaxIterations) {
-            throw_no_convergence();
+        if (static_cast<double>(iteration) > step_limit) {
+            return std::nullopt;
         }
     }
+}
+}  // namespace
+
+double solve_yield(const YieldPricer& price, double target) {
+    if (const std::optional<double> yield_rate = newton(price, target, kMaxIterations)) {
+        return *yield_rate;
+    }
+    throw_no_convergence();
+}
+
+std::optional<double> solve_yield_within(const YieldPricer& price, double target, long step_limit) {
+    return newton(price, target, static_cast<double>(step_limit));
 }
 
 double solve_yield(const Bond& bond, double target, const EvaluationContext& ctx) {

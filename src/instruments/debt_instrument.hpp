@@ -78,6 +78,11 @@ protected:
     auto with_view(const EvaluationContext& ctx, Work&& work) const {
         return state_.with_view(ctx.market_date, std::forward<Work>(work));
     }
+    // The same when the lock is free at once, else nullopt and work not run.
+    template <typename Work>
+    auto try_with_view(const EvaluationContext& ctx, Work&& work) const {
+        return state_.try_with_view(ctx.market_date, std::forward<Work>(work));
+    }
     const InstrumentState& state() const { return state_; }
     // get_settlement_date within a view.
     date::year_month_day settlement_date(View& view, const EvaluationContext& ctx) const;

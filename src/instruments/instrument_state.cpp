@@ -11,6 +11,8 @@ InstrumentState& InstrumentState::operator=(const InstrumentState& other) {
         settlement_.reset();
         schedule_.reset();
         flows_.reset();
+        accrued_.reset();
+        pricer_.reset();
         coupon_schedule_.reset();
         frequency_.reset();
     }
@@ -51,6 +53,8 @@ void InstrumentState::rekey(date::year_month_day market_date) const {
     settlement_.reset();
     schedule_.reset();
     flows_.reset();
+    accrued_.reset();
+    pricer_.reset();
     market_date_ = market_date;
 }
 

@@ -7,12 +7,13 @@
 // call's whole length. Everything the call works out goes through that view (never through
 // another public call), so nothing takes the lock twice.
 //
-// One invalidation rule: the settlement date, the schedule cut at settlement and the cash flows
-// belong to one market date, and storing any of them for another market date drops the others
-// first; the full coupon schedule and the compounding frequency hold for every market date and
-// are kept for the life of the instrument. Nothing is dropped by a failed computation, since
-// only a computed result is stored. A View serves one market date, so what it hands out stays
-// in place (and every reference to it valid) for as long as the view lives.
+// One invalidation rule: the settlement date, the schedule cut at settlement, the cash flows,
+// the accrued interest and the yield pricer belong to one market date, and storing any of them for
+// another market date drops the others first; the full coupon schedule and the compounding
+// frequency hold for every market date and are kept for the life of the instrument. Nothing is
+// dropped by a failed computation, since only a computed result is stored. A View serves one market
+// date, so what it hands out stays in place (and every reference to it valid) for as long as the
+// view lives.
 //
 // Lock order: a curve's lock before an instrument's (a curve writes new quotes under both);
 // holding an instrument's lock, nothing takes another lock or the GIL.
@@ -27,6 +28,7 @@
 
 #include "instruments/cash_flow.hpp"
 #include "instruments/quote_type.hpp"
+#include "instruments/yield_pricer.hpp"
 
 namespace LinearInstruments {
 
@@ -59,6 +61,19 @@ public:
         return work(view);
     }
 
+    // The same when the lock is free at once: work's result, or nullopt (work not run) when the
+    // lock is busy. For a caller holding the GIL, which must not wait for the lock.
+    template <typename Work>
+    auto try_with_view(date::year_month_day market_date, Work&& work) const {
+        using Result = decltype(work(std::declval<View&>()));
+        const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return std::optional<Result>{};
+        }
+        View view(*this, market_date);
+        return std::optional<Result>{work(view)};
+    }
+
     // The compounding frequency, compute()'s the first time: for a call that needs no view.
     template <typename Compute>
     std::int32_t frequency(Compute&& compute) const {
@@ -87,6 +102,8 @@ private:
     mutable std::optional<date::year_month_day> settlement_;
     mutable std::optional<std::vector<SchedulePeriod>> schedule_;
     mutable std::optional<std::vector<CashFlow>> flows_;
+    mutable std::optional<double> accrued_;
+    mutable std::optional<YieldPricer> pricer_;
     mutable std::optional<std::vector<SchedulePeriod>> coupon_schedule_;
     mutable std::optional<std::int32_t> frequency_;
 };
@@ -114,6 +131,17 @@ public:
     const std::vector<CashFlow>& flows(Compute&& compute) {
         return cached(state_.flows_, compute);
     }
+    template <typename Compute>
+    double accrued(Compute&& compute) {
+        return cached(state_.accrued_, compute);
+    }
+    template <typename Compute>
+    const YieldPricer& pricer(Compute&& compute) {
+        return cached(state_.pricer_, compute);
+    }
+    // Whether the accrued interest and the yield pricer of the view's market date are stored:
+    // a valuation that needs nothing else is then quick (a solve aside).
+    bool valued() const { return state_.holds(market_date_) && state_.accrued_ && state_.pricer_; }
     template <typename Compute>
     const std::vector<SchedulePeriod>& coupon_schedule(Compute&& compute) {
         if (!state_.coupon_schedule_) {

@@ -105,6 +105,20 @@ double geometric_sum(double v, double period_rate, double k) {
     return (1 - std::pow(v, k)) / (1 - v);
 }
 
+// The same sum with its slope, by the same branches: the value is the double form's bit for
+// bit. Through the closed form the slope loses about 1e-16 / r of itself to the rounding of
+// 1 - v, at most 1e-12 where that form is taken.
+FirstOrder geometric_sum(const FirstOrder& v, const FirstOrder& period_rate, double k) {
+    if (v.value == 1.0) {
+        // d/dv (1 + v + ... + v^(k-1)) at v = 1.
+        return {k, k * (k - 1) / 2 * v.slope};
+    }
+    if (std::abs(period_rate.value) < kSmallPeriodRate) {
+        return -expm1(-k * log1p(period_rate)) / (period_rate / (1.0 + period_rate));
+    }
+    return (1 - pow(v, k)) / (1 - v);
+}
+
 // The same sum with its derivatives, term by term: the closed form's second derivative weighs
 // the rounding of 1 - v by about 1 / r^2, some 1e-10 of a convexity at ordinary yields.
 SecondOrder geometric_sum(const SecondOrder& v, const SecondOrder& /*period_rate*/, double k) {
@@ -161,6 +175,10 @@ Number YieldPricer::fractional_price(const Number& yield_rate) const {
 }
 
 double YieldPricer::operator()(double yield_rate) const { return evaluate(yield_rate); }
+
+FirstOrder YieldPricer::with_slope(double yield_rate) const {
+    return evaluate(FirstOrder::variable(yield_rate));
+}
 
 SecondOrder YieldPricer::with_derivatives(double yield_rate) const {
     return evaluate(SecondOrder::variable(yield_rate));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "instruments/first_order.hpp"
 #include "instruments/second_order.hpp"
 
 namespace LinearInstruments {
@@ -38,6 +39,8 @@ public:
                                           std::vector<double> periods);
 
     double operator()(double yield_rate) const;
+    // The price, the same bit for bit, with its slope in the yield: a Newton step's two needs.
+    FirstOrder with_slope(double yield_rate) const;
     // The price with its first and second derivatives in the yield, from the same formula.
     SecondOrder with_derivatives(double yield_rate) const;
     // One plus the interest of the compounding step at this yield: what turns the modified

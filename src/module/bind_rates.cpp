@@ -469,6 +469,14 @@ std::pair<double, QuoteType> quote_of(const DebtInstrument& instrument) {
                                      [&] { return instrument.get_quote_with_type(); });
 }
 
+// A valued bond's yield is found in place, the GIL kept, when its lock is free and the solve
+// short; otherwise (a fresh bond, a busy lock, a long solve) without the GIL.
+double bond_yield(const Bond& bond, const EvaluationContext& ctx) {
+    return quick_else_without_gil(
+        ctx, [&] { return bond.try_quick_yield(ctx); },
+        [&](const EvaluationContext& copy) { return bond.yield(copy); });
+}
+
 void bind_debt_instrument(py::module_& m) {
     py::class_<DebtInstrument> instrument(m, "DebtInstrument", docs::kDebtInstrument);
     instrument.def("_get_issuer", &DebtInstrument::get_issuer, docs::kIssuer)
@@ -611,7 +619,7 @@ void bind_bond(py::module_& m) {
              docs::kDirtyPrice, py::arg("context"), py::pos_only());
     def_twin(bond, "clean_price", "_clean_price", without_gil(&Bond::clean_price),
              docs::kCleanPrice, py::arg("context"), py::pos_only());
-    def_twin(bond, "yield_", "_yield", without_gil(&Bond::yield), docs::kYield, py::arg("context"),
+    def_twin(bond, "yield_", "_yield", &bond_yield, docs::kYield, py::arg("context"),
              py::pos_only());
     bond.def("__repr__", &bond_repr);
     for (const char* name :

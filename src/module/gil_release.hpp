@@ -2,7 +2,9 @@
 // Contract: the one way the bindings give up the GIL. run_without_gil(work) runs native work
 // without it; without_gil(&Class::method) binds a method that way, on a copy of its evaluation
 // context; try_then_wait_without_gil(try_now, wait) does quick work that needs a native lock in
-// place when the lock is free, and waits for the lock without the GIL when it is not.
+// place when the lock is free, and waits for the lock without the GIL when it is not;
+// quick_else_without_gil(ctx, try_now, work) does a call in place when it is quick (the lock
+// free and the work short), and the whole call without the GIL on a context copy when not.
 //
 // Locks and the GIL. Native code never waits, with the GIL held, for anything that a thread
 // without the GIL may hold while it waits for the GIL (a deadlock), nor for anything another
@@ -68,6 +70,18 @@ auto try_then_wait_without_gil(TryNow&& try_now, Wait&& wait) {
         }
         return run_without_gil(wait);
     }
+}
+
+// try_now() runs with the GIL held, on the caller's context in place (no other thread can
+// change it while this one holds the GIL), and declines (nullopt) unless the lock it needs is
+// free at once and its work is short and bounded. Then work(copy) does the call without the
+// GIL on a copy of the context, as without_gil does: waiting for the lock, or the long work.
+template <typename TryNow, typename Work>
+auto quick_else_without_gil(const EvaluationContext& ctx, TryNow&& try_now, Work&& work) {
+    if (auto done = try_now()) {
+        return *std::move(done);
+    }
+    return on_context_copy_without_gil(ctx, work);
 }
 
 namespace gil_release_detail {

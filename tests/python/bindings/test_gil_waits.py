@@ -12,7 +12,7 @@ import time
 import numpy as np
 import pytest
 
-from builders import (CAL, CURVE_DATE, GLOBAL, TRUE_PARAMS, curve_bond, curve_context,
+from builders import (CAL, QT, CURVE_DATE, GLOBAL, TRUE_PARAMS, curve_bond, curve_context,
                       exact_market, make_bond, make_ctx, months_after, nss_curve)
 from tarnbeck import rates
 
@@ -96,6 +96,17 @@ def test_a_quick_call_on_a_busy_bond_waits_without_the_gil(quick):
     _, longest_pause, (longest_call,) = ticking_beside(
         lambda: bond._accrued_interests(ctx), lambda: quick(bond))
     assert longest_call > WAITED  # some call did wait for the valuation
+    assert longest_pause < longest_call / SHARE
+
+
+def test_a_yield_on_a_busy_bond_waits_without_the_gil():
+    # A yield is found in place, the GIL kept, only when the bond's lock is free at once.
+    ctx = make_ctx(LATER_CTX_DATE, CAL)
+    bond = make_bond(dated=datetime.date(1, 1, 15), maturity=datetime.date(6001, 1, 15),
+                     pay_freq="1D", lag="1D", quote=0.05, quote_type=QT.RATE)
+    _, longest_pause, (longest_call,) = ticking_beside(
+        lambda: bond._accrued_interests(ctx), lambda: bond._yield(ctx))
+    assert longest_call > WAITED
     assert longest_pause < longest_call / SHARE
 
 

@@ -298,3 +298,77 @@ def test_simple_yield_round_trip(bond, yield_rate):
     assume(1 + yield_rate * years > 0.1)
     assert_round_trip(yield_rate, make_ctx(market, CAL),
                       {**terms, "yield_calc_type": YC.SIMPLE_YIELD})
+
+
+# ---------------------------------------------------------------------------------------------
+# The Newton slope: the price's own derivative now, a central difference of two more prices
+# before. The yields must not move beyond rounding, and every solve the old slope finished must
+# still finish (and fail where it failed).
+
+
+DIVERGED, SLOW = "diverged", "slow"
+
+
+def old_solve(price, target):
+    """The solver as it was, step for step: central-difference slope with a 1e-6 bump."""
+    tol = 1e-9 * min(1.0, abs(target))
+    y = 0.05
+    error = price(y) - target
+    iteration = 1
+    while True:
+        if abs(error) < tol:
+            return y
+        slope = (price(y + 1e-6) - price(y - 1e-6)) / 2e-6
+        step = error / slope if slope != 0 else math.copysign(math.inf, error) * math.copysign(
+            1, slope)
+        trial_step = step
+        trial_error = price(y - trial_step) - target
+        better = lambda e: math.isfinite(e) and abs(e) < abs(error)  # noqa: E731
+        halving = 0
+        while halving < 30 and not better(trial_error):
+            trial_step /= 2
+            trial_error = price(y - trial_step) - target
+            halving += 1
+        if not better(trial_error):
+            trial_step = step
+            trial_error = price(y - step) - target
+        y -= trial_step
+        error = trial_error
+        if not math.isfinite(y):
+            return DIVERGED
+        if iteration > 500:
+            return SLOW  # the real limit is a million steps
+        iteration += 1
+
+
+def pricer(ctx, terms):
+    """The bond's dirty price per unit of face at a yield, through a RATE quote."""
+    priced = make_bond(**terms, quote=0.05, quote_type=QT.RATE)
+
+    def price(yield_rate):
+        priced._set_quote(yield_rate, QT.RATE)
+        return priced._dirty_price(ctx)
+    return price
+
+
+@settings(max_examples=300, deadline=None)
+@given(bond=bonds(), yield_rate=st.one_of(st.floats(-0.05, 0.3), st.floats(-1e-4, 1e-4)),
+       measure=st.sampled_from([YC.STREET, YC.CURRENT_YIELD, YC.SIMPLE_YIELD]))
+def test_yields_are_the_central_difference_solvers(bond, yield_rate, measure):
+    terms, market = bond
+    terms = {**terms, "yield_calc_type": measure}
+    ctx = make_ctx(market, CAL)
+    price = pricer(ctx, terms)
+    dirty = price(yield_rate)
+    assume(math.isfinite(dirty))
+    old = old_solve(price, dirty)
+    assume(old is not SLOW)
+    bond_at_dirty = make_bond(**terms, quote=dirty, quote_type=QT.DIRTY_PRICE)
+    if old is DIVERGED:
+        with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONVERGENCE)}$"):
+            bond_at_dirty._yield(ctx)
+        return
+    solved = bond_at_dirty._yield(ctx)
+    assert solved == pytest.approx(old, rel=0, abs=1e-12)
+    # Valued now: the yield comes from the stored pricer, the same number.
+    assert bond_at_dirty._yield(ctx) == solved
