@@ -1,5 +1,6 @@
 #include "dates/day_count.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -66,13 +67,78 @@ double act_act_isda(const date::year_month_day& start, const date::year_month_da
            days_in_last / days_in_year(end_year);
 }
 
+bool last_of_february(const date::year_month_day& day) {
+    return day.month() == date::February &&
+           day == date::year_month_day{day.year() / date::February / date::last};
+}
+
+// Days between two dates in months of 30 days, from day-of-month numbers the method has already
+// moved (each in [1, 31]); negative when the end comes first, as for the actual methods.
+int thirty_360_days(const date::year_month_day& start, unsigned start_day,
+                    const date::year_month_day& end, unsigned end_day) {
+    const int years = static_cast<int>(end.year()) - static_cast<int>(start.year());
+    const int months = static_cast<int>(static_cast<unsigned>(end.month())) -
+                       static_cast<int>(static_cast<unsigned>(start.month()));
+    return 360 * years + 30 * months + static_cast<int>(end_day) - static_cast<int>(start_day);
+}
+
+int thirty_360_day_count(const date::year_month_day& start, const date::year_month_day& end,
+                         DayCountMethod method, const date::year_month_day* maturity) {
+    unsigned d1 = static_cast<unsigned>(start.day());
+    unsigned d2 = static_cast<unsigned>(end.day());
+    switch (method) {
+    case DayCountMethod::THIRTY_360_US:
+        // The February rules come first: they decide whether the start counts as the 30th,
+        // which the rule for an end on the 31st then reads.
+        if (last_of_february(start)) {
+            if (last_of_february(end)) {
+                d2 = 30;
+            }
+            d1 = 30;
+        }
+        if (d2 == 31 && d1 >= 30) {
+            d2 = 30;
+        }
+        if (d1 == 31) {
+            d1 = 30;
+        }
+        break;
+    case DayCountMethod::THIRTY_360_BOND_BASIS:
+        if (d1 == 31) {
+            d1 = 30;
+        }
+        if (d2 == 31 && d1 == 30) {
+            d2 = 30;
+        }
+        break;
+    case DayCountMethod::THIRTY_E_360:
+        d1 = std::min(d1, 30U);
+        d2 = std::min(d2, 30U);
+        break;
+    default:  // THIRTY_E_360_ISDA
+        if (d1 == 31 || last_of_february(start)) {
+            d1 = 30;
+        }
+        const bool on_maturity = maturity != nullptr && end == *maturity;
+        if (d2 == 31 || (last_of_february(end) && !on_maturity)) {
+            d2 = 30;
+        }
+        break;
+    }
+    return thirty_360_days(start, d1, end, d2);
+}
+
 constexpr const char* kUnsupportedDcmPrefix = "Unsupported Day Count Method: ";
 
-}  // namespace
-
-double year_frac(date::year_month_day start, date::year_month_day end, DayCountMethod method) {
+double year_frac_with(date::year_month_day start, date::year_month_day end, DayCountMethod method,
+                      const date::year_month_day* maturity) {
     const int days = (date::sys_days{end} - date::sys_days{start}).count();
     switch (method) {
+    case DayCountMethod::THIRTY_360_US:
+    case DayCountMethod::THIRTY_360_BOND_BASIS:
+    case DayCountMethod::THIRTY_E_360:
+    case DayCountMethod::THIRTY_E_360_ISDA:
+        return thirty_360_day_count(start, end, method, maturity) / 360.0;
     case DayCountMethod::ACT_360:
         return days / 360.0;
     case DayCountMethod::ACT_365:
@@ -85,6 +151,17 @@ double year_frac(date::year_month_day start, date::year_month_day end, DayCountM
         return act_act_isda(start, end, days);
     }
     throw std::invalid_argument(kUnsupportedDcmPrefix + std::to_string(static_cast<int>(method)));
+}
+
+}  // namespace
+
+double year_frac(date::year_month_day start, date::year_month_day end, DayCountMethod method) {
+    return year_frac_with(start, end, method, nullptr);
+}
+
+double year_frac(date::year_month_day start, date::year_month_day end, DayCountMethod method,
+                 date::year_month_day maturity) {
+    return year_frac_with(start, end, method, &maturity);
 }
 
 YearsFrom::YearsFrom(date::sys_days start, DayCountMethod method)

@@ -24,7 +24,7 @@ SchedulePeriod Bill::period(View& view, const EvaluationContext& ctx) const {
     const date::year_month_day start = accrual_start(view, ctx);
     const date::year_month_day payment =
         Calendar::adjust(maturity_date, ctx.calendar_ref(calendar), bdc);
-    const double year_fraction = Calendar::year_frac(start, maturity_date, dcm);
+    const double year_fraction = Calendar::year_frac(start, maturity_date, dcm, maturity_date);
     const int days = (date::sys_days{maturity_date} - date::sys_days{start}).count();
     return SchedulePeriod{start, maturity_date, days, year_fraction, payment};
 }
@@ -36,9 +36,10 @@ std::vector<SchedulePeriod> Bill::schedule(const EvaluationContext& ctx) const {
 std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) const {
     return with_view(ctx, [&](View& view) {
         const SchedulePeriod row = period(view, ctx);
-        return std::vector{CashFlow{row.payment_date,
-                                    Calendar::year_frac(row.accrual_start, row.payment_date, dcm),
-                                    face_value}};
+        return std::vector{
+            CashFlow{row.payment_date,
+                     Calendar::year_frac(row.accrual_start, row.payment_date, dcm, maturity_date),
+                     face_value}};
     });
 }
 

@@ -39,7 +39,7 @@ const std::vector<SchedulePeriod>& Bond::coupon_schedule_in(View& view,
 double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
                              date::year_month_day from, date::year_month_day to) const {
     if (dcm != Calendar::DayCountMethod::ACT_ACT) {
-        return Calendar::year_frac(from, to, dcm);
+        return Calendar::year_frac(from, to, dcm, maturity_date);
     }
     if (first_coupon_date && index == 0) {
         return icma_first_period_fraction(from, to, *first_coupon_date, pay_freq, end_of_month);
@@ -106,7 +106,7 @@ std::vector<CashFlow> Bond::flows_at_settlement(View& view, const EvaluationCont
     std::vector<CashFlow> result;
     result.reserve(rows.size());
     for (const SchedulePeriod& row : rows) {
-        const double time = Calendar::year_frac(settlement, row.payment_date, dcm);
+        const double time = Calendar::year_frac(settlement, row.payment_date, dcm, maturity_date);
         result.push_back(CashFlow{row.payment_date, time, 0.0});
     }
     const std::vector<double> amounts = unit_amounts(rows, view, ctx);

@@ -138,7 +138,7 @@ std::vector<SchedulePeriod> generate_coupon_schedule(
     const auto year_fraction_of = [&](date::year_month_day from, date::year_month_day to,
                                       date::year_month_day notional_end) {
         return icma ? icma_year_fraction(from, to, from, notional_end, period)
-                    : Calendar::year_frac(from, to, method);
+                    : Calendar::year_frac(from, to, method, end);
     };
 
     std::vector<SchedulePeriod> rows;
@@ -146,7 +146,7 @@ std::vector<SchedulePeriod> generate_coupon_schedule(
     if (first_coupon) {
         const double year_fraction =
             icma ? icma_first_period_fraction(start, anchor, anchor, period, end_of_month)
-                 : Calendar::year_frac(start, anchor, method);
+                 : Calendar::year_frac(start, anchor, method, end);
         rows.push_back(SchedulePeriod{start, anchor, days_between(start, anchor), year_fraction,
                                       Calendar::adjust(anchor, calendar, convention)});
     }

@@ -71,7 +71,11 @@ void bind_dcm(py::module_& m) {
     dcm.value("ACT_ACT", Calendar::DayCountMethod::ACT_ACT)
         .value("ACT_360", Calendar::DayCountMethod::ACT_360)
         .value("ACT_365", Calendar::DayCountMethod::ACT_365)
-        .value("ACT_365F", Calendar::DayCountMethod::ACT_365F);
+        .value("ACT_365F", Calendar::DayCountMethod::ACT_365F)
+        .value("THIRTY_360_US", Calendar::DayCountMethod::THIRTY_360_US)
+        .value("THIRTY_360_BOND_BASIS", Calendar::DayCountMethod::THIRTY_360_BOND_BASIS)
+        .value("THIRTY_E_360", Calendar::DayCountMethod::THIRTY_E_360)
+        .value("THIRTY_E_360_ISDA", Calendar::DayCountMethod::THIRTY_E_360_ISDA);
     add_enum_reduce(dcm);
 }
 
@@ -97,9 +101,12 @@ void bind_add_tenor(py::module_& m) {
           py::arg("calendar"), py::arg("bdc"), py::pos_only());
 }
 
+// The three-argument form: 30E/360 ISDA takes no maturity from a bare pair of dates.
 void bind_year_frac(py::module_& m) {
-    m.def("year_frac", &Calendar::year_frac, docs::kYearFrac, py::arg("start"), py::arg("end"),
-          py::arg("dcm"), py::pos_only());
+    using YearFrac =
+        double (*)(date::year_month_day, date::year_month_day, Calendar::DayCountMethod);
+    m.def("year_frac", static_cast<YearFrac>(&Calendar::year_frac), docs::kYearFrac,
+          py::arg("start"), py::arg("end"), py::arg("dcm"), py::pos_only());
 }
 
 }  // namespace

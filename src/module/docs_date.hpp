@@ -19,7 +19,8 @@ constexpr const char* kYearFrac = R"(
         Compute the year frac between two dates
     
 Years from start to end under dcm (negative when end is before start); ValueError
-for a day count that is no member.)";
+for a day count that is no member. Under THIRTY_E_360_ISDA an end on the last of
+February counts as the 30th: bills and bonds keep it when it is their maturity date.)";
 
 constexpr const char* kTenor =
     R"(A signed length of time: an optional minus sign, decimal digits and one unit letter,

@@ -61,12 +61,18 @@ class BDC(_Enum):
 class DCM(_Enum):
     """Day counts for year fractions, D being the actual days: ACT_360 is D/360, ACT_365F D/365,
     ACT_365 D/366 when the end date's year is a leap year else D/365, ACT_ACT the days in each
-    calendar year over that year's length (ISDA; bonds use ACT/ACT ICMA for coupons)."""
+    calendar year over that year's length (ISDA; bonds use ACT/ACT ICMA for coupons). The
+    THIRTY_ members count months of 30 days over a 360-day year: 30/360 US (SIA), 30/360 bond
+    basis, 30E/360 (Eurobond basis) and 30E/360 ISDA."""
 
     ACT_ACT: ClassVar[DCM]
     ACT_360: ClassVar[DCM]
     ACT_365: ClassVar[DCM]
     ACT_365F: ClassVar[DCM]
+    THIRTY_360_US: ClassVar[DCM]
+    THIRTY_360_BOND_BASIS: ClassVar[DCM]
+    THIRTY_E_360: ClassVar[DCM]
+    THIRTY_E_360_ISDA: ClassVar[DCM]
     __members__: ClassVar[dict[str, DCM]]
 
 def add_tenor(

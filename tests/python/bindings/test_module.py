@@ -324,7 +324,10 @@ ENUMERATIONS = [
         id="BDC",
     ),
     pytest.param(
-        tdate.DCM, [("ACT_ACT", 0), ("ACT_360", 1), ("ACT_365", 2), ("ACT_365F", 3)], id="DCM"
+        tdate.DCM,
+        [("ACT_ACT", 0), ("ACT_360", 1), ("ACT_365", 2), ("ACT_365F", 3), ("THIRTY_360_US", 5),
+         ("THIRTY_360_BOND_BASIS", 6), ("THIRTY_E_360", 7), ("THIRTY_E_360_ISDA", 8)],
+        id="DCM",
     ),
     pytest.param(
         rates.QuoteType,
@@ -366,7 +369,7 @@ def test_enumeration_member_faces(enum, members):
         assert member.name == name
         assert member.value == value and type(member.value) is int
         assert int(member) == value
-        assert [10, 11, 12, 13, 14][member] == 10 + value
+        assert list(range(10, 30))[member] == 10 + value
         assert repr(member) == f"<{type_name}.{name}: {value}>"
         assert str(member) == f"{type_name}.{name}"
         assert hash(member) == hash(value)

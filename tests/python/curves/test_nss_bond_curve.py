@@ -235,8 +235,8 @@ class TestCalibrationState:
             curve_on(instruments)._get_df(bare, QUERY_DATES[0])
 
     def test_unsupported_curve_day_count_fails_only_the_query(self, instruments):
-        curve = curve_on(instruments, dcm=tdate.DCM(7))
-        message = "Unsupported Day Count Method: 7"
+        curve = curve_on(instruments, dcm=tdate.DCM(9))
+        message = "Unsupported Day Count Method: 9"
         with pytest.raises(ValueError, match=re.escape(message)):
             curve._get_spot_rate(curve_context(), QUERY_DATES[0])
         # The fit itself succeeded and is kept: no refit is attempted.

@@ -270,7 +270,7 @@ def test_year_frac_swapped_dates_negate(method):
     assert tdate.year_frac(end, start, method) == -tdate.year_frac(start, end, method)
 
 
-@pytest.mark.parametrize("method", [DCM(7), DCM(-2), DCM(5)], ids=["7", "-2", "5"])
+@pytest.mark.parametrize("method", [DCM(9), DCM(-2), DCM(40)], ids=["9", "-2", "40"])
 def test_unsupported_day_count(method):
     message = f"Unsupported Day Count Method: {method.value}"
     with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):

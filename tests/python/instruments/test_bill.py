@@ -64,7 +64,7 @@ def test_debt_instrument_cannot_be_built_from_python():
         pytest.param({"quote_type": QT.SPREAD}, id="spread-quote"),
         pytest.param({"quote_type": QT(9)}, id="unknown-quote-type"),
         pytest.param({"bdc": BDC(7), "dcm": DCM(9)}, id="unknown-conventions"),
-        pytest.param({"dcm": DCM(7)}, id="unknown-day-count"),
+        pytest.param({"dcm": DCM(10)}, id="unknown-day-count"),
     ],
 )
 def test_constructor_validates_nothing(kwargs):
@@ -224,7 +224,7 @@ def test_discount_rate_from_price_is_quoted_on_the_price(ctx):
     ],
 )
 def test_quote_read_directly_needs_no_context_data(quote_type, method):
-    bill = make_bill(quote=0.97, quote_type=quote_type, dcm=DCM(7))
+    bill = make_bill(quote=0.97, quote_type=quote_type, dcm=DCM(9))
     # No calendar and an unsupported day count: neither is touched.
     assert getattr(bill, method)(make_ctx(MARKET)) == 0.97
 
@@ -269,8 +269,8 @@ def test_unsupported_quote_types_fail_before_any_date_work(method, quote_type):
     ],
 )
 def test_unknown_day_count_is_refused_where_a_year_fraction_is_needed(ctx, quote_type, method):
-    bill = make_bill(dcm=DCM(7), quote=0.98, quote_type=quote_type or QT.RATE)
-    with pytest.raises(ValueError, match=re.escape("Unsupported Day Count Method: 7")):
+    bill = make_bill(dcm=DCM(9), quote=0.98, quote_type=quote_type or QT.RATE)
+    with pytest.raises(ValueError, match=re.escape("Unsupported Day Count Method: 9")):
         getattr(bill, method)(ctx)
 
 

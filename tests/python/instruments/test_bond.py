@@ -79,7 +79,7 @@ def test_accessors_return_the_constructor_arguments():
         pytest.param({"dated": MATURITY}, id="dated-on-maturity"),
         pytest.param({"quote_type": QT.SPREAD}, id="spread-quote"),
         pytest.param({"yield_calc_type": YCT(2)}, id="unknown-yield-measure"),
-        pytest.param({"bdc": BDC(9), "dcm": DCM(7)}, id="unsupported-conventions"),
+        pytest.param({"bdc": BDC(9), "dcm": DCM(9)}, id="unsupported-conventions"),
     ],
 )
 def test_constructor_accepts_terms_that_only_a_valuation_can_refuse(kwargs):
@@ -351,8 +351,8 @@ def test_missing_calendar(method):
 
 @pytest.mark.parametrize("method", ["_schedule", "_flows", "_accrued_interests"])
 def test_unknown_day_count_is_refused(method):
-    with pytest.raises(ValueError, match=re.escape("Unsupported Day Count Method: 7")):
-        getattr(make_bond(dcm=DCM(7)), method)(make_ctx(D(2021, 3, 15), CAL))
+    with pytest.raises(ValueError, match=re.escape("Unsupported Day Count Method: 9")):
+        getattr(make_bond(dcm=DCM(9)), method)(make_ctx(D(2021, 3, 15), CAL))
 
 
 def test_unknown_convention_fails_only_on_a_weekend_roll_date():

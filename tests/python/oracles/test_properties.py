@@ -239,7 +239,7 @@ def test_year_frac_matches_the_day_count_rules(start, end, method):
 
 
 @given(start=st.dates(), end=st.dates(),
-       value=st.integers(-4, 12).filter(lambda v: not 0 <= v <= 4))
+       value=st.integers(-4, 16).filter(lambda v: not 0 <= v <= 8))
 def test_year_frac_refuses_other_methods(start, end, value):
     with pytest.raises(ValueError) as info:
         tdate.year_frac(start, end, DCM(value))
