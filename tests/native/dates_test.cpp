@@ -343,7 +343,7 @@ TEST(DayCountTest, NoLeapCountsEveryFebruary29InTheClosedPeriod) {
 }
 
 TEST(DayCountTest, UnsupportedMethods) {
-    for (const int value : {5, 7, -1, INT32_MAX}) {
+    for (const int value : {9, 12, -1, INT32_MAX}) {
         expect_throw_message<std::invalid_argument>(
             [&] {
                 Calendar::year_frac(ymd(2024, 1, 1), ymd(2024, 7, 1),
@@ -351,6 +351,32 @@ TEST(DayCountTest, UnsupportedMethods) {
             },
             "Unsupported Day Count Method: " + std::to_string(value));
     }
+}
+
+TEST(DayCountTest, ThirtyE360IsdaKeepsAFebruaryEndOnTheMaturity) {
+    // Only the native form takes a maturity; an end elsewhere in February counts as the 30th.
+    const year_month_day start = ymd(2023, 8, 31);
+    const year_month_day end = ymd(2024, 2, 29);
+    EXPECT_EQ(Calendar::year_frac(start, end, DayCountMethod::THIRTY_E_360_ISDA, end), 179 / 360.0);
+    EXPECT_EQ(Calendar::year_frac(start, end, DayCountMethod::THIRTY_E_360_ISDA, ymd(2029, 2, 28)),
+              180 / 360.0);
+    EXPECT_EQ(Calendar::year_frac(start, end, DayCountMethod::THIRTY_E_360_ISDA), 180 / 360.0);
+    // The other methods read no maturity.
+    for (const DayCountMethod method :
+         {DayCountMethod::THIRTY_360_US, DayCountMethod::THIRTY_360_BOND_BASIS,
+          DayCountMethod::THIRTY_E_360, DayCountMethod::ACT_360}) {
+        EXPECT_EQ(Calendar::year_frac(start, end, method, end),
+                  Calendar::year_frac(start, end, method));
+    }
+}
+
+TEST(DayCountTest, ThirtyOver360AcrossTheFullNativeRange) {
+    const year_month_day first = ymd(-32767, 1, 31);
+    const year_month_day last = ymd(32767, 12, 31);
+    EXPECT_EQ(Calendar::year_frac(first, last, DayCountMethod::THIRTY_E_360),
+              (360.0 * 65534 + 30 * 11) / 360.0);
+    EXPECT_EQ(Calendar::year_frac(last, first, DayCountMethod::THIRTY_E_360),
+              -(360.0 * 65534 + 30 * 11) / 360.0);
 }
 
 TEST(DayCountTest, FullNativeRange) {
