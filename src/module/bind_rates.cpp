@@ -19,6 +19,7 @@
 #include "curves/nss_model.hpp"
 #include "curves/yield_curve.hpp"
 #include "instruments/bill.hpp"
+#include "instruments/bill_batch.hpp"
 #include "instruments/bond.hpp"
 #include "instruments/bond_batch.hpp"
 #include "instruments/debt_instrument.hpp"
@@ -558,6 +559,12 @@ void bind_bill(py::module_& m) {
     // No public twin: for a price quote this is a money-market yield, not a discount rate.
     bill.def("_discount_rate", without_gil(&Bill::discount_rate), docs::kBillDiscountRate,
              py::arg("context"), py::pos_only());
+    bill.def("bank_discount_rate", without_gil(&Bill::bank_discount_rate), docs::kBankDiscountRate,
+             py::arg("context"), py::pos_only())
+        .def("money_market_yield", without_gil(&Bill::money_market_yield), docs::kMoneyMarketYield,
+             py::arg("context"), py::pos_only())
+        .def("bond_equivalent_yield", without_gil(&Bill::bond_equivalent_yield),
+             docs::kBondEquivalentYield, py::arg("context"), py::pos_only());
     def_compact_pickle(bill, bill_state, bill_from_state);
 }
 
@@ -630,6 +637,18 @@ void bind_bond(py::module_& m) {
     def_compact_pickle(bond, bond_state, bond_from_state);
 }
 
+void bind_bill_batches(py::module_& m) {
+    m.def("bank_discount_rates", bill_batch(&LinearInstruments::bank_discount_rates),
+          docs::kBankDiscountRates, py::arg("bills"), py::arg("context"), py::pos_only(),
+          py::kw_only(), py::arg("errors") = "raise");
+    m.def("money_market_yields", bill_batch(&LinearInstruments::money_market_yields),
+          docs::kMoneyMarketYields, py::arg("bills"), py::arg("context"), py::pos_only(),
+          py::kw_only(), py::arg("errors") = "raise");
+    m.def("bond_equivalent_yields", bill_batch(&LinearInstruments::bond_equivalent_yields),
+          docs::kBondEquivalentYields, py::arg("bills"), py::arg("context"), py::pos_only(),
+          py::kw_only(), py::arg("errors") = "raise");
+}
+
 void bind_bond_batches(py::module_& m) {
     m.def("yields", bond_batch(&LinearInstruments::yields), docs::kYields, py::arg("bonds"),
           py::arg("context"), py::pos_only(), py::kw_only(), py::arg("errors") = "raise");
@@ -658,6 +677,7 @@ void register_rates(py::module_& parent) {
     bind_bond(m);
     bind_bond_batches(m);
     bind_analytics_functions(m);
+    bind_bill_batches(m);
 }
 
 }  // namespace tarnbeck

@@ -1,9 +1,9 @@
 #pragma once
-// A sequence of bonds for a native loop that runs without the GIL: the native bonds, and the
-// Python objects themselves, held until the call returns, so that another thread emptying the
-// caller's list cannot destroy a bond the loop is valuing. Any sequence but str and bytes
-// loads if every item is a Bond; anything else (None among them) fails the call with
-// TypeError, as any argument that does not convert.
+// A sequence of bonds (or bills) for a native loop that runs without the GIL: the native
+// instruments, and the Python objects themselves, held until the call returns, so that another
+// thread emptying the caller's list cannot destroy an instrument the loop is valuing. Any
+// sequence but str and bytes loads if every item is of the kind; anything else (None among
+// them) fails the call with TypeError, as any argument that does not convert.
 
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include "core/evaluation_context.hpp"
+#include "instruments/bill.hpp"
 #include "instruments/bond.hpp"
 #include "instruments/bond_batch.hpp"
 #include "module/array_adapters.hpp"
@@ -18,35 +19,59 @@
 
 namespace tarnbeck {
 
-struct BondSequence {
-    std::vector<const LinearInstruments::Bond*> bonds;
+template <typename Instrument>
+struct InstrumentSequence {
+    std::vector<const Instrument*> items;
     pybind11::tuple owners;
 };
+using BondSequence = InstrumentSequence<LinearInstruments::Bond>;
+using BillSequence = InstrumentSequence<LinearInstruments::Bill>;
 
-// A native loop over many bonds as a binding: the bonds, a context and the name of the error
-// policy in; a float64 array out, computed without the GIL.
-using BondBatch = std::vector<double> (*)(const std::vector<const LinearInstruments::Bond*>&,
-                                          const EvaluationContext&, LinearInstruments::BatchErrors);
+// A native loop over many instruments as a binding: the instruments, a context and the name of
+// the error policy in; a float64 array out, computed without the GIL.
+template <typename Instrument>
+using InstrumentBatch = std::vector<double> (*)(const std::vector<const Instrument*>&,
+                                                const EvaluationContext&,
+                                                LinearInstruments::BatchErrors);
+using BondBatch = InstrumentBatch<LinearInstruments::Bond>;
+using BillBatch = InstrumentBatch<LinearInstruments::Bill>;
 
-inline auto bond_batch(BondBatch batch) {
-    return [batch](const BondSequence& bonds, const EvaluationContext& ctx,
+template <typename Instrument>
+auto instrument_batch(InstrumentBatch<Instrument> batch) {
+    return [batch](const InstrumentSequence<Instrument>& instruments, const EvaluationContext& ctx,
                    const std::string& errors) {
         const LinearInstruments::BatchErrors on_error =
             LinearInstruments::batch_errors_from_name(errors);
         return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
-            return batch(bonds.bonds, copy, on_error);
+            return batch(instruments.items, copy, on_error);
         }));
     };
 }
+
+inline auto bond_batch(BondBatch batch) { return instrument_batch(batch); }
+inline auto bill_batch(BillBatch batch) { return instrument_batch(batch); }
 
 }  // namespace tarnbeck
 
 namespace pybind11::detail {
 
+// The name a sequence of each kind shows in signatures.
+template <typename Instrument>
+struct instrument_sequence_name;
 template <>
-struct type_caster<tarnbeck::BondSequence> {
+struct instrument_sequence_name<LinearInstruments::Bond> {
+    static constexpr auto name = const_name("Sequence[Bond]");
+};
+template <>
+struct instrument_sequence_name<LinearInstruments::Bill> {
+    static constexpr auto name = const_name("Sequence[Bill]");
+};
+
+template <typename Instrument>
+struct type_caster<tarnbeck::InstrumentSequence<Instrument>> {
 public:
-    PYBIND11_TYPE_CASTER(tarnbeck::BondSequence, const_name("Sequence[Bond]"));
+    PYBIND11_TYPE_CASTER(tarnbeck::InstrumentSequence<Instrument>,
+                         instrument_sequence_name<Instrument>::name);
 
     bool load(handle source, bool /*convert*/) {
         if (!isinstance<sequence>(source) || isinstance<str>(source) || isinstance<bytes>(source)) {
@@ -57,15 +82,15 @@ public:
             PyErr_Clear();
             return false;
         }
-        std::vector<const LinearInstruments::Bond*> bonds;
-        bonds.reserve(owners.size());
+        std::vector<const Instrument*> items;
+        items.reserve(owners.size());
         for (const handle item : owners) {
-            if (!isinstance<LinearInstruments::Bond>(item)) {
+            if (!isinstance<Instrument>(item)) {
                 return false;
             }
-            bonds.push_back(item.cast<const LinearInstruments::Bond*>());
+            items.push_back(item.cast<const Instrument*>());
         }
-        value.bonds = std::move(bonds);
+        value.items = std::move(items);
         value.owners = std::move(owners);
         return true;
     }

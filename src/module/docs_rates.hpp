@@ -182,6 +182,17 @@ constexpr const char* kBillPrice =
     R"(Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
 types raise RuntimeError.)";
 constexpr const char* kBillDiscountRate = "Discount rate from a RATE or PRICE quote.";
+constexpr const char* kBankDiscountRate =
+    R"(Bank discount rate (1 - P) / t: the discount from par per year of the bill's day count
+(ACT/360 for US bills), P the price per unit of face value, t the years from settlement (or
+issue) to maturity; a RATE quote is returned as it is. RuntimeError when no time is left or
+the price is not positive, as for the other measures.)";
+constexpr const char* kMoneyMarketYield =
+    "Money-market yield (1 / P - 1) / t: simple interest on the price over the bill's day count.";
+constexpr const char* kBondEquivalentYield =
+    R"(The US Treasury's bond-equivalent (coupon-equivalent) yield over r days to maturity and a
+year of y = 365 days (366 when the next twelve months hold a 29 February): (1 / P - 1) y / r
+up to half a year; beyond, the semiannual yield i with P (1 + i/2) (1 + (r - y/2) i / y) = 1.)";
 
 constexpr const char* kBond =
     R"(A fixed-coupon bond: coupons at coupon_rate (annual decimal fraction) every pay_freq from
@@ -217,6 +228,13 @@ constexpr const char* kDirtyPrices =
     "Dirty prices (per unit of face value) of many bonds, as yields.";
 constexpr const char* kCleanPrices =
     "Clean prices (per unit of face value) of many bonds, as yields.";
+constexpr const char* kBankDiscountRates =
+    R"(Bank discount rates of many bills: element i equals bills[i].bank_discount_rate(context),
+as yields ("Bill at position 3: ..."; errors="nan").)";
+constexpr const char* kMoneyMarketYields =
+    "Money-market yields of many bills, as bank_discount_rates.";
+constexpr const char* kBondEquivalentYields =
+    "Bond-equivalent yields of many bills, as bank_discount_rates.";
 
 // A curve from given parameters
 

@@ -390,6 +390,18 @@ class Bill(DebtInstrument):
     _price = price
     def _discount_rate(self, context: EvaluationContext, /) -> float:
         """Discount rate from a RATE or PRICE quote."""
+    def bank_discount_rate(self, context: EvaluationContext, /) -> float:
+        """Bank discount rate (1 - P) / t: the discount from par per year of the bill's day count
+        (ACT/360 for US bills), P the price per unit of face value, t the years from settlement
+        (or issue) to maturity; a RATE quote is returned as it is."""
+    def money_market_yield(self, context: EvaluationContext, /) -> float:
+        """Money-market yield (1 / P - 1) / t: simple interest on the price over the bill's day
+        count."""
+    def bond_equivalent_yield(self, context: EvaluationContext, /) -> float:
+        """The US Treasury's bond-equivalent (coupon-equivalent) yield over r days to maturity
+        and a year of y = 365 days (366 when the next twelve months hold a 29 February):
+        (1 / P - 1) y / r up to half a year; beyond, the semiannual yield i with
+        P (1 + i/2) (1 + (r - y/2) i / y) = 1."""
 
 class Bond(DebtInstrument):
     """A fixed-coupon bond: coupons at coupon_rate (annual decimal fraction) every pay_freq from
@@ -522,3 +534,18 @@ def yield_values_bp(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
     """Yield values of a basis point of many bonds, as `yields`."""
+
+def bank_discount_rates(
+    bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Bank discount rates of many bills, as `yields`."""
+
+def money_market_yields(
+    bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Money-market yields of many bills, as `yields`."""
+
+def bond_equivalent_yields(
+    bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
+) -> _FloatArray:
+    """Bond-equivalent yields of many bills, as `yields`."""

@@ -106,6 +106,9 @@ def test_submodules_are_filled_in_order():
                 "convexities",
                 "dv01s",
                 "yield_values_bp",
+                "bank_discount_rates",
+                "money_market_yields",
+                "bond_equivalent_yields",
             ],
         ),
         (core, ["EvaluationContext", "CalibrationMethod", "CalibrationConfig"]),
@@ -194,7 +197,11 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "settlement_lag",
             ],
         ),
-        (rates.Bill, ["price", "_price", "_discount_rate"]),
+        (
+            rates.Bill,
+            ["price", "_price", "_discount_rate", "bank_discount_rate", "money_market_yield",
+             "bond_equivalent_yield"],
+        ),
         (
             rates.Bond,
             [

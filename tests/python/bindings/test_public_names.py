@@ -94,8 +94,11 @@ def test_property_reads_through_the_raw_accessor(cls, name, accessor, build):
 
 
 def test_a_bill_discount_rate_has_no_public_twin():
-    # For a price quote it is a money-market yield, not a discount rate.
-    assert not [name for name in dir(rates.Bill) if "discount_rate" in name and name[0] != "_"]
+    # For a price quote it is a money-market yield, not a discount rate: the public measures are
+    # named for what they are, and none of them is the raw call.
+    assert "discount_rate" not in dir(rates.Bill)
+    public = [getattr(rates.Bill, name) for name in dir(rates.Bill) if name[0] != "_"]
+    assert rates.Bill._discount_rate not in public
 
 
 def test_public_names_fail_as_the_raw_ones():
