@@ -124,6 +124,8 @@ YieldPricer Bond::pricer_at_settlement(View& view, const EvaluationContext& ctx)
     }
     case YieldCalcType::STREET:
         return street_pricer(view, ctx);
+    case YieldCalcType::TREASURY:
+        return street_pricer(view, ctx).with_simple_first_fraction();
     }
     throw std::runtime_error(kYieldCalcPrefix + std::to_string(static_cast<int>(yield_calc_type)) +
                              kYieldCalcSuffix);

@@ -17,4 +17,7 @@ enum class YieldCalcType : std::int32_t {
     CURRENT_YIELD = 0,
     SIMPLE_YIELD = 1,
     STREET = 4,
+    // The US Treasury's own method: as STREET, but the fraction of a period to the next coupon
+    // at simple interest, compounded from the next coupon on.
+    TREASURY = 5,
 };

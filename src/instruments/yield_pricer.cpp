@@ -64,6 +64,21 @@ YieldPricer YieldPricer::fractional_periods(double frequency, std::vector<double
     return pricer;
 }
 
+YieldPricer YieldPricer::with_simple_first_fraction() const {
+    YieldPricer pricer = *this;
+    pricer.simple_first_fraction_ = true;
+    return pricer;
+}
+
+template <typename Number>
+Number YieldPricer::first_discount(const Number& v, const Number& yield_rate) const {
+    using std::pow;
+    if (simple_first_fraction_) {
+        return 1.0 / (1.0 + first_fraction_ * yield_rate / frequency_);
+    }
+    return pow(v, first_fraction_);
+}
+
 // Written once for doubles and for SecondOrder numbers: the price and its derivatives come from
 // the same arithmetic.
 template <typename Number>
@@ -135,14 +150,13 @@ Number YieldPricer::regular_price(const Number& yield_rate) const {
     using std::pow;
     const double n = frequency_;
     const double c = coupon_rate_;
-    const double w = first_fraction_;
     const double count = rows_;
     const Number v = 1.0 / (yield_rate / n + 1.0);  // one period's discount factor
     const double g = c / n;                         // one period's coupon
     // (1 + v + ... + v^(N-3))
     const Number geometric = geometric_sum(v, yield_rate / n, count - 2);
     // Closed form of v^w (g (1 + v + ... + v^(N-1)) + v^(N-1)).
-    return pow(v, w) * (g + g * v + geometric * g * v * v + pow(v, count - 1));
+    return first_discount(v, yield_rate) * (g + g * v + geometric * g * v * v + pow(v, count - 1));
 }
 
 template <typename Number>
@@ -157,7 +171,7 @@ Number YieldPricer::flows_price(const Number& yield_rate) const {
         sum = sum * v + amounts_[i];
     }
     sum = sum + amounts_[last] * pow(v, static_cast<double>(last - 1) + last_fraction_);
-    return pow(v, first_fraction_) * sum;
+    return first_discount(v, yield_rate) * sum;
 }
 
 template <typename Number>
@@ -167,9 +181,15 @@ Number YieldPricer::fractional_price(const Number& yield_rate) const {
     // (1 + y/n)^-p as exp(-p log1p(y/n)): exactly 1 at a zero yield, so that the price there is
     // the plain sum of the amounts, and no digits lost to 1 + y/n at small yields.
     const Number log_growth = log1p(yield_rate / frequency_);
+    // The Treasury's first fraction at simple interest, the distances beyond it compounded.
+    const double first = periods_.front();
+    const double compounded_from = simple_first_fraction_ ? first : 0.0;
     Number price = 0.0 * log_growth;
     for (std::size_t i = 0; i < amounts_.size(); ++i) {
-        price = price + amounts_[i] * exp(-periods_[i] * log_growth);
+        price = price + amounts_[i] * exp(-(periods_[i] - compounded_from) * log_growth);
+    }
+    if (simple_first_fraction_) {
+        price = price / (1.0 + first * yield_rate / frequency_);
     }
     return price;
 }
@@ -185,6 +205,10 @@ SecondOrder YieldPricer::with_derivatives(double yield_rate) const {
 }
 
 std::optional<double> YieldPricer::macaulay_factor(double yield_rate) const {
+    if (simple_first_fraction_ && form_ != Form::ONE_PERIOD) {
+        // Simple and compounded steps mixed: no one rate turns -P'/P into a mean time.
+        return std::nullopt;
+    }
     switch (form_) {
     case Form::CURRENT:
     case Form::SIMPLE:

@@ -38,6 +38,10 @@ public:
     static YieldPricer fractional_periods(double frequency, std::vector<double> amounts,
                                           std::vector<double> periods);
 
+    // The same price by the US Treasury's method: simple interest from settlement to the first
+    // payment (over all of a long first coupon period too), compounded from there on as before.
+    YieldPricer with_simple_first_fraction() const;
+
     double operator()(double yield_rate) const;
     // The price, the same bit for bit, with its slope in the yield: a Newton step's two needs.
     FirstOrder with_slope(double yield_rate) const;
@@ -68,6 +72,10 @@ private:
     Number flows_price(const Number& yield_rate) const;
     template <typename Number>
     Number fractional_price(const Number& yield_rate) const;
+    // Discount from settlement to the first payment: v^w compounded, or 1 / (1 + w y / n) by
+    // the Treasury's method.
+    template <typename Number>
+    Number first_discount(const Number& v, const Number& yield_rate) const;
 
     Form form_ = Form::NOTHING_LEFT;
     double accrued_ = 0.0;
@@ -80,6 +88,7 @@ private:
     double one_period_amount_ = 0.0;  // redemption plus the single remaining coupon
     std::vector<double> amounts_;
     std::vector<double> periods_;  // of the fractional form, one per amount
+    bool simple_first_fraction_ = false;
 };
 
 }  // namespace LinearInstruments

@@ -147,7 +147,8 @@ void bind_yield_calc_type(py::module_& m) {
     py::enum_<YieldCalcType> yield_calc_type(m, "YieldCalcType");
     yield_calc_type.value("CURRENT_YIELD", YieldCalcType::CURRENT_YIELD)
         .value("SIMPLE_YIELD", YieldCalcType::SIMPLE_YIELD)
-        .value("STREET", YieldCalcType::STREET);
+        .value("STREET", YieldCalcType::STREET)
+        .value("TREASURY", YieldCalcType::TREASURY);
     add_enum_reduce(yield_calc_type);
 }
 

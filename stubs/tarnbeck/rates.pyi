@@ -33,11 +33,14 @@ class QuoteType(_Enum):
 
 class YieldCalcType(_Enum):
     """A bond's yield measure: CURRENT_YIELD (coupon over clean price), SIMPLE_YIELD (with the
-    pull to par spread over the years left), STREET (compounded at the coupon frequency)."""
+    pull to par spread over the years left), STREET (compounded at the coupon frequency),
+    TREASURY (the US Treasury's method: simple interest to the next coupon, compounded
+    after)."""
 
     CURRENT_YIELD: ClassVar[YieldCalcType]
     SIMPLE_YIELD: ClassVar[YieldCalcType]
     STREET: ClassVar[YieldCalcType]
+    TREASURY: ClassVar[YieldCalcType]
     __members__: ClassVar[dict[str, YieldCalcType]]
 
 class DiscountingType(_Enum):

@@ -343,7 +343,7 @@ ENUMERATIONS = [
     ),
     pytest.param(
         rates.YieldCalcType,
-        [("CURRENT_YIELD", 0), ("SIMPLE_YIELD", 1), ("STREET", 4)],
+        [("CURRENT_YIELD", 0), ("SIMPLE_YIELD", 1), ("STREET", 4), ("TREASURY", 5)],
         id="YieldCalcType",
     ),
     pytest.param(rates.DiscountingType, [("CONTINUOUS", 1), ("SIMPLE", 0)], id="DiscountingType"),
