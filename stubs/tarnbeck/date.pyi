@@ -89,7 +89,8 @@ def year_frac(start: _DateArg, end: _DateArg, dcm: DCM, /) -> float:
     """Compute the year frac between two dates
 
     Years from start to end under dcm (negative when end is before start); ValueError
-    for a day count that is no member."""
+    for a day count that is no member. Under THIRTY_E_360_ISDA an end on the last of
+    February counts as the 30th: bills and bonds keep it when it is their maturity date."""
 
 class Weekday(_Enum):
     """Days of the week as a calendar's weekend counts them: SUNDAY 0 to SATURDAY 6."""

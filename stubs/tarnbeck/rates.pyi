@@ -395,8 +395,9 @@ class Bill(DebtInstrument):
         """Discount rate from a RATE or PRICE quote."""
     def bank_discount_rate(self, context: EvaluationContext, /) -> float:
         """Bank discount rate (1 - P) / t: the discount from par per year of the bill's day count
-        (ACT/360 for US bills), P the price per unit of face value, t the years from settlement
-        (or issue) to maturity; a RATE quote is returned as it is."""
+        (ACT/360 for US bills), P the price per unit of face value, t the years from settlement (or
+        issue) to maturity; a RATE quote is returned as it is. RuntimeError when no time is left or
+        the price is not positive, as for the other measures."""
     def money_market_yield(self, context: EvaluationContext, /) -> float:
         """Money-market yield (1 / P - 1) / t: simple interest on the price over the bill's day
         count."""
@@ -541,14 +542,15 @@ def yield_values_bp(
 def bank_discount_rates(
     bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Bank discount rates of many bills, as `yields`."""
+    """Bank discount rates of many bills: element i equals bills[i].bank_discount_rate(context),
+    as yields ("Bill at position 3: ..."; errors="nan")."""
 
 def money_market_yields(
     bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Money-market yields of many bills, as `yields`."""
+    """Money-market yields of many bills, as bank_discount_rates."""
 
 def bond_equivalent_yields(
     bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
-    """Bond-equivalent yields of many bills, as `yields`."""
+    """Bond-equivalent yields of many bills, as bank_discount_rates."""

@@ -348,7 +348,7 @@ def test_other_measures_never_ask_for_a_frequency(yield_calc_type, pay_freq):
     assert math.isfinite(bond._dirty_price(make_ctx(MID, CAL)))
 
 
-@pytest.mark.parametrize("value", [2, 3, 5, -1])
+@pytest.mark.parametrize("value", [2, 3, 6, -1])
 @pytest.mark.parametrize(
     "quote_type, method",
     [
