@@ -10,13 +10,18 @@
 
 namespace LinearInstruments {
 
+namespace {
+constexpr const char* kNegativeExCouponPrefix = "ex_coupon_days must not be negative, not ";
+}  // namespace
+
 Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issue_date_,
            date::year_month_day dated_date_, date::year_month_day maturity_date_,
            Calendar::BusinessDayConvention bdc_, Calendar::DayCountMethod dcm_,
            std::string calendar_, double quote_, double coupon_rate_, QuoteType quote_type_,
            double face_value_, Tenor settlement_lag_, Tenor pay_freq_,
            YieldCalcType yield_calc_type_, bool end_of_month_,
-           std::optional<date::year_month_day> first_coupon_date_)
+           std::optional<date::year_month_day> first_coupon_date_, std::int32_t ex_coupon_days_,
+           bool ex_coupon_business_days_)
     : DebtInstrument(std::move(issuer_), std::move(currency_), issue_date_, maturity_date_, bdc_,
                      dcm_, std::move(calendar_), quote_, quote_type_, face_value_,
                      std::move(settlement_lag_)),
@@ -25,7 +30,13 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
       pay_freq(std::move(pay_freq_)),
       yield_calc_type(yield_calc_type_),
       end_of_month(end_of_month_),
-      first_coupon_date(first_coupon_date_) {}
+      first_coupon_date(first_coupon_date_),
+      ex_coupon_days(ex_coupon_days_),
+      ex_coupon_business_days(ex_coupon_business_days_) {
+    if (ex_coupon_days < 0) {
+        throw std::invalid_argument(kNegativeExCouponPrefix + std::to_string(ex_coupon_days));
+    }
+}
 
 const std::vector<SchedulePeriod>& Bond::coupon_schedule_in(View& view,
                                                             const EvaluationContext& ctx) const {
@@ -105,13 +116,15 @@ std::vector<CashFlow> Bond::flows_at_settlement(View& view, const EvaluationCont
     const date::year_month_day settlement = settlement_date(view, ctx);
     std::vector<CashFlow> result;
     result.reserve(rows.size());
-    for (const SchedulePeriod& row : rows) {
-        const double time = Calendar::year_frac(settlement, row.payment_date, dcm, maturity_date);
-        result.push_back(CashFlow{row.payment_date, time, 0.0});
-    }
     const std::vector<double> amounts = unit_amounts(rows, view, ctx);
-    for (std::size_t i = 0; i < result.size(); ++i) {
-        result[i].amount = amounts[i] * face_value;
+    // Ex-coupon, the next coupon is the holder of record's: its row pays nothing (the negative
+    // accrued interest cancels its coupon exactly) and leaves the flows, unless it also pays
+    // the redemption.
+    const std::size_t first = (rows.size() > 1 && ex_coupon_in(view, ctx)) ? 1 : 0;
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        const double time =
+            Calendar::year_frac(settlement, rows[i].payment_date, dcm, maturity_date);
+        result.push_back(CashFlow{rows[i].payment_date, time, amounts[i] * face_value});
     }
     return result;
 }
@@ -123,7 +136,8 @@ std::vector<double> Bond::unit_amounts(const std::vector<SchedulePeriod>& rows, 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         double amount = coupon_rate * rows[i].year_fraction;
         if (i == 0) {
-            // A first period shortened to start at settlement still pays its whole coupon.
+            // A first period shortened to start at settlement still pays its whole coupon, and
+            // nothing once ex-coupon, when the accrued interest is minus the part still to run.
             amount += accrued_in(view, ctx);
         }
         if (i + 1 == rows.size()) {
@@ -144,6 +158,18 @@ double Bond::accrued_interests(const EvaluationContext& ctx) const {
     return with_view(ctx, [&](View& view) { return accrued_in(view, ctx); });
 }
 
+namespace {
+// The row holding settlement: the last one starting on or before it, else the first, whose
+// accrual then runs back from the dated date.
+std::size_t holding_row(const std::vector<SchedulePeriod>& full, date::year_month_day settlement) {
+    std::size_t holding = 0;
+    for (std::size_t i = 1; i < full.size() && full[i].accrual_start <= settlement; ++i) {
+        holding = i;
+    }
+    return holding;
+}
+}  // namespace
+
 double Bond::accrued_in(View& view, const EvaluationContext& ctx) const {
     return view.accrued([&] { return accrued_at_settlement(view, ctx); });
 }
@@ -151,13 +177,44 @@ double Bond::accrued_in(View& view, const EvaluationContext& ctx) const {
 double Bond::accrued_at_settlement(View& view, const EvaluationContext& ctx) const {
     const date::year_month_day settlement = settlement_date(view, ctx);
     const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
-    // The row holding settlement: the last one starting on or before it, else the first,
-    // whose accrual then runs back from the dated date.
-    std::size_t holding = 0;
-    for (std::size_t i = 1; i < full.size() && full[i].accrual_start <= settlement; ++i) {
-        holding = i;
+    const std::size_t holding = holding_row(full, settlement);
+    if (ex_coupon_in(view, ctx)) {
+        // The buyer is owed the interest from settlement to the coupon date, which the seller
+        // receives with the coupon: accrued interest is negative.
+        return -period_fraction(full, holding, settlement, full[holding].accrual_end) * coupon_rate;
     }
     return period_fraction(full, holding, full[holding].accrual_start, settlement) * coupon_rate;
+}
+
+date::year_month_day Bond::ex_coupon_date(const SchedulePeriod& row,
+                                          const EvaluationContext& ctx) const {
+    if (!ex_coupon_business_days) {
+        return date::sys_days{row.payment_date} - date::days{ex_coupon_days};
+    }
+    // Back over business days of the bond's calendar, the payment date itself not counted:
+    // gilts go ex seven business days before the coupon is paid.
+    const Calendar::HolidayCalendar& calendar_of_bond = ctx.calendar_ref(calendar);
+    date::sys_days day{row.payment_date};
+    for (std::int32_t left = ex_coupon_days; left > 0;) {
+        day -= date::days{1};
+        if (calendar_of_bond.is_business_day(date::year_month_day{day})) {
+            --left;
+        }
+    }
+    return date::year_month_day{day};
+}
+
+bool Bond::ex_coupon_in(View& view, const EvaluationContext& ctx) const {
+    if (ex_coupon_days == 0) {
+        return false;
+    }
+    const date::year_month_day settlement = settlement_date(view, ctx);
+    const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
+    const SchedulePeriod& row = full[holding_row(full, settlement)];
+    // Settling on the ex-coupon date itself is ex, as the market (and QuantLib) count it; a
+    // settlement before the dated date or on the coupon date is not inside the period.
+    return row.accrual_start <= settlement && settlement < row.accrual_end &&
+           ex_coupon_date(row, ctx) <= settlement;
 }
 
 namespace {

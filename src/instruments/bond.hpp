@@ -19,13 +19,16 @@ public:
          double quote, double coupon_rate, QuoteType quote_type, double face_value,
          Tenor settlement_lag, Tenor pay_freq, YieldCalcType yield_calc_type,
          bool end_of_month = false,
-         std::optional<date::year_month_day> first_coupon_date = std::nullopt);
+         std::optional<date::year_month_day> first_coupon_date = std::nullopt,
+         std::int32_t ex_coupon_days = 0, bool ex_coupon_business_days = true);
 
     date::year_month_day get_dated_date() const { return dated_date; }
     double get_coupon_rate() const { return coupon_rate; }
     const Tenor& get_pay_freq() const { return pay_freq; }
     bool get_end_of_month() const { return end_of_month; }
     std::optional<date::year_month_day> get_first_coupon_date() const { return first_coupon_date; }
+    std::int32_t get_ex_coupon_days() const { return ex_coupon_days; }
+    bool get_ex_coupon_business_days() const { return ex_coupon_business_days; }
 
     // The periods still running at settlement, the one in progress shortened to start there.
     std::vector<SchedulePeriod> schedule(const EvaluationContext& ctx) const override;
@@ -65,6 +68,11 @@ public:
     // The end of an irregular (short or long) first coupon period; the later coupon dates
     // count from it. Without it they count from the dated date.
     std::optional<date::year_month_day> first_coupon_date;
+    // The ex-coupon period: a settlement on or after the day this many days before a coupon's
+    // payment date (business days on the bond's calendar, else calendar days) buys the bond
+    // without that coupon, which goes to the holder of record. 0: no ex-coupon period.
+    std::int32_t ex_coupon_days;
+    bool ex_coupon_business_days;
 
 private:
     // Year fraction of [from, to] inside row `index` of the full coupon schedule: ACT/ACT is
@@ -81,6 +89,11 @@ private:
     std::vector<SchedulePeriod> cut_at_settlement(View& view, const EvaluationContext& ctx) const;
     std::vector<CashFlow> flows_at_settlement(View& view, const EvaluationContext& ctx) const;
     double accrued_in(View& view, const EvaluationContext& ctx) const;
+    // Whether settlement falls in the ex-coupon period of the coupon period holding it.
+    bool ex_coupon_in(View& view, const EvaluationContext& ctx) const;
+    // The day a row's coupon goes ex: ex_coupon_days before its payment date.
+    date::year_month_day ex_coupon_date(const SchedulePeriod& row,
+                                        const EvaluationContext& ctx) const;
     double dirty_in(View& view, const EvaluationContext& ctx) const;
     const YieldPricer& pricer_in(View& view, const EvaluationContext& ctx) const;
     // What accrued_in and pricer_in store when the view has none yet.

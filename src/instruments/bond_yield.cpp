@@ -94,7 +94,8 @@ YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const 
     const double to_first_payment = n * rows.front().year_fraction;
     const double w = in_irregular_first ? to_first_payment : std::min(to_first_payment, 1.0);
     const bool short_final = ends_with_stub(coupon_schedule_in(view, ctx));
-    if (!in_irregular_first && !short_final) {
+    // Ex-coupon, the first row pays nothing: not the regular coupon of the closed form.
+    if (!in_irregular_first && !short_final && !ex_coupon_in(view, ctx)) {
         return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows.size()));
     }
     // An irregular period pays the coupon of its own days; a short final one is discounted over

@@ -578,20 +578,29 @@ py::tuple bond_state(const Bond& bond) {
                           quote, bond.coupon_rate, plain::from_enum(quote_type), bond.face_value,
                           plain::from_tenor(bond.settlement_lag), plain::from_tenor(bond.pay_freq),
                           plain::from_enum(bond.yield_calc_type), bond.get_end_of_month(),
-                          plain::from_optional_date(bond.get_first_coupon_date()));
+                          plain::from_optional_date(bond.get_first_coupon_date()),
+                          bond.get_ex_coupon_days(), bond.get_ex_coupon_business_days());
 }
 
+// States of 17 values come from before the ex-coupon options: no ex-coupon period.
+constexpr std::size_t kBondStateBeforeExCoupon = 17;
+constexpr std::size_t kBondState = 19;
+
 Bond bond_from_state(const py::tuple& state) {
-    plain::check_size(state, 17, "Bond");
-    return Bond(state[0].cast<std::string>(), state[1].cast<std::string>(),
-                plain::to_date(state[2]), plain::to_date(state[3]), plain::to_date(state[4]),
-                plain::to_enum<Calendar::BusinessDayConvention>(state[5]),
-                plain::to_enum<Calendar::DayCountMethod>(state[6]), state[7].cast<std::string>(),
-                state[8].cast<double>(), state[9].cast<double>(),
-                plain::to_enum<QuoteType>(state[10]), state[11].cast<double>(),
-                plain::to_tenor(state[12]), plain::to_tenor(state[13]),
-                plain::to_enum<YieldCalcType>(state[14]), state[15].cast<bool>(),
-                plain::to_optional_date(state[16]));
+    if (state.size() != kBondStateBeforeExCoupon) {
+        plain::check_size(state, kBondState, "Bond");
+    }
+    const bool with_ex_coupon = state.size() == kBondState;
+    return Bond(
+        state[0].cast<std::string>(), state[1].cast<std::string>(), plain::to_date(state[2]),
+        plain::to_date(state[3]), plain::to_date(state[4]),
+        plain::to_enum<Calendar::BusinessDayConvention>(state[5]),
+        plain::to_enum<Calendar::DayCountMethod>(state[6]), state[7].cast<std::string>(),
+        state[8].cast<double>(), state[9].cast<double>(), plain::to_enum<QuoteType>(state[10]),
+        state[11].cast<double>(), plain::to_tenor(state[12]), plain::to_tenor(state[13]),
+        plain::to_enum<YieldCalcType>(state[14]), state[15].cast<bool>(),
+        plain::to_optional_date(state[16]), with_ex_coupon ? state[17].cast<std::int32_t>() : 0,
+        with_ex_coupon ? state[18].cast<bool>() : true);
 }
 
 std::string bond_repr(const py::object& self) {
@@ -609,13 +618,15 @@ void bind_bond(py::module_& m) {
     bond.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
                       date::year_month_day, Calendar::BusinessDayConvention,
                       Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
-                      Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>>(),
+                      Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>,
+                      std::int32_t, bool>(),
              docs::kBondInit, py::arg("issuer"), py::arg("currency"), py::arg("issue_date"),
              py::arg("dated_date"), py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"),
              py::arg("calendar"), py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"),
              py::arg("face_value"), py::arg("settlement_lag"), py::arg("pay_freq"),
              py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
-             py::arg("end_of_month").noconvert() = false, py::arg("first_coupon_date") = py::none())
+             py::arg("end_of_month").noconvert() = false, py::arg("first_coupon_date") = py::none(),
+             py::arg("ex_coupon_days") = 0, py::arg("ex_coupon_business_days").noconvert() = true)
         .def("_get_dated_date", &Bond::get_dated_date, docs::kDatedDate)
         .def("_get_coupon_rate", &Bond::get_coupon_rate, docs::kCouponRate)
         .def("_get_pay_freq", &Bond::get_pay_freq, docs::kPayFreq)
@@ -634,6 +645,9 @@ void bind_bond(py::module_& m) {
          {"dated_date", "coupon_rate", "pay_freq", "end_of_month", "first_coupon_date"}) {
         def_accessor_property(bond, name, ("_get_" + std::string(name)).c_str());
     }
+    bond.def_property_readonly("ex_coupon_days", &Bond::get_ex_coupon_days, docs::kExCouponDays)
+        .def_property_readonly("ex_coupon_business_days", &Bond::get_ex_coupon_business_days,
+                               docs::kExCouponBusinessDays);
     bind_bond_analytics(bond);
     def_compact_pickle(bond, bond_state, bond_from_state);
 }

@@ -223,6 +223,8 @@ def test_submodule_contents_in_registration_order(submodule, expected):
                 "pay_freq",
                 "end_of_month",
                 "first_coupon_date",
+                "ex_coupon_days",
+                "ex_coupon_business_days",
                 "modified_duration",
                 "macaulay_duration",
                 "convexity",

@@ -375,7 +375,10 @@ def instrument_payload(kind, **changes):
     ("kind", "payload", "message"),
     [
         pytest.param("Bond", instrument_payload("Bond")[:-1],
-                     "Cannot restore a Bond state: it holds 16 values, not 17", id="Bond-short"),
+                     "Cannot restore a Bond state: it holds 18 values, not 19", id="Bond-short"),
+        pytest.param("Bond", instrument_payload("Bond")[:16],
+                     "Cannot restore a Bond state: it holds 16 values, not 19",
+                     id="Bond-shorter-than-before-ex-coupon"),
         pytest.param("Bill", instrument_payload("Bill") + (1,),
                      "Cannot restore a Bill state: it holds 12 values, not 11", id="Bill-long"),
         pytest.param("Bond", instrument_payload("Bond", _4=-719163),
