@@ -186,16 +186,18 @@ double Bond::accrued_at_settlement(View& view, const EvaluationContext& ctx) con
     return period_fraction(full, holding, full[holding].accrual_start, settlement) * coupon_rate;
 }
 
-date::year_month_day Bond::ex_coupon_date(const SchedulePeriod& row,
-                                          const EvaluationContext& ctx) const {
+date::year_month_day Bond::first_ex_day(const SchedulePeriod& row,
+                                        const EvaluationContext& ctx) const {
+    // The record date is ex_coupon_days before the payment date, the payment date itself not
+    // counted (a gilt's is the seventh business day before); the bond trades ex from the next
+    // business day, ex_coupon_days - 1 before the payment date.
+    const std::int32_t back = ex_coupon_days - 1;
     if (!ex_coupon_business_days) {
-        return date::sys_days{row.payment_date} - date::days{ex_coupon_days};
+        return date::sys_days{row.payment_date} - date::days{back};
     }
-    // Back over business days of the bond's calendar, the payment date itself not counted:
-    // gilts go ex seven business days before the coupon is paid.
     const Calendar::HolidayCalendar& calendar_of_bond = ctx.calendar_ref(calendar);
     date::sys_days day{row.payment_date};
-    for (std::int32_t left = ex_coupon_days; left > 0;) {
+    for (std::int32_t left = back; left > 0;) {
         day -= date::days{1};
         if (calendar_of_bond.is_business_day(date::year_month_day{day})) {
             --left;
@@ -211,10 +213,11 @@ bool Bond::ex_coupon_in(View& view, const EvaluationContext& ctx) const {
     const date::year_month_day settlement = settlement_date(view, ctx);
     const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
     const SchedulePeriod& row = full[holding_row(full, settlement)];
-    // Settling on the ex-coupon date itself is ex, as the market (and QuantLib) count it; a
-    // settlement before the dated date or on the coupon date is not inside the period.
+    // Settling on the record date itself still receives the coupon (the gilt market's rule, as
+    // the DMO's worked examples settle); a settlement before the dated date or on the coupon
+    // date is not inside the period.
     return row.accrual_start <= settlement && settlement < row.accrual_end &&
-           ex_coupon_date(row, ctx) <= settlement;
+           first_ex_day(row, ctx) <= settlement;
 }
 
 namespace {

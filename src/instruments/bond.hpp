@@ -68,9 +68,9 @@ public:
     // The end of an irregular (short or long) first coupon period; the later coupon dates
     // count from it. Without it they count from the dated date.
     std::optional<date::year_month_day> first_coupon_date;
-    // The ex-coupon period: a settlement on or after the day this many days before a coupon's
-    // payment date (business days on the bond's calendar, else calendar days) buys the bond
-    // without that coupon, which goes to the holder of record. 0: no ex-coupon period.
+    // The ex-coupon period: a settlement after the record date, this many days before a
+    // coupon's payment date (business days on the bond's calendar, else calendar days), buys
+    // the bond without that coupon, which goes to the holder of record. 0: no ex-coupon period.
     std::int32_t ex_coupon_days;
     bool ex_coupon_business_days;
 
@@ -91,9 +91,10 @@ private:
     double accrued_in(View& view, const EvaluationContext& ctx) const;
     // Whether settlement falls in the ex-coupon period of the coupon period holding it.
     bool ex_coupon_in(View& view, const EvaluationContext& ctx) const;
-    // The day a row's coupon goes ex: ex_coupon_days before its payment date.
-    date::year_month_day ex_coupon_date(const SchedulePeriod& row,
-                                        const EvaluationContext& ctx) const;
+    // The first settlement without a row's coupon: the (business) day after its record date,
+    // which lies ex_coupon_days before the payment date.
+    date::year_month_day first_ex_day(const SchedulePeriod& row,
+                                      const EvaluationContext& ctx) const;
     double dirty_in(View& view, const EvaluationContext& ctx) const;
     const YieldPricer& pricer_in(View& view, const EvaluationContext& ctx) const;
     // What accrued_in and pricer_in store when the view has none yet.

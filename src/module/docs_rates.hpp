@@ -205,18 +205,18 @@ day of its month. first_coupon_date ends an irregular (short or long) first coup
 and anchors the later coupon dates, which otherwise count from the dated date. DCM.ACT_ACT
 is ACT/ACT (ICMA) in the schedule, the accrued interest and the coupon amounts; the flows'
 times are ACT/ACT (ISDA). Prices are per unit of face value (0.995, not 99.5) and rates
-decimal fractions (0.0425, not 4.25). ex_coupon_days before each coupon's payment date
-(business days on the bond's calendar, or calendar days with ex_coupon_business_days=False)
-the bond goes ex-coupon: a settlement on or after that day buys it without the next coupon,
-with negative accrued interest; 0 (the default) means no ex-coupon period, and a negative
-count is a ValueError.)";
+decimal fractions (0.0425, not 4.25). A settlement after the record date, ex_coupon_days
+before a coupon's payment date (business days on the bond's calendar, or calendar days with
+ex_coupon_business_days=False), buys the bond ex-coupon: without that coupon, with negative
+accrued interest. 0 (the default) means no ex-coupon period; a negative count is a
+ValueError.)";
 constexpr const char* kDatedDate = "The date interest starts to accrue from.";
 constexpr const char* kCouponRate = "The annual coupon rate, a decimal fraction.";
 constexpr const char* kPayFreq = "The coupon period.";
 constexpr const char* kEndOfMonth = "Whether coupon dates follow the month-end rule.";
 constexpr const char* kFirstCouponDate = "The end of an irregular first coupon period, or None.";
 constexpr const char* kExCouponDays =
-    "Days before a coupon's payment date at which the bond goes ex-coupon; 0 for none.";
+    "Days from a coupon's record date to its payment date; 0 for no ex-coupon period.";
 constexpr const char* kExCouponBusinessDays =
     "Whether ex_coupon_days counts business days of the bond's calendar (else calendar days).";
 constexpr const char* kAccruedInterest = "Accrued interest per unit of face value at settlement.";

@@ -442,11 +442,11 @@ class Bond(DebtInstrument):
         and anchors the later coupon dates, which otherwise count from the dated date. DCM.ACT_ACT
         is ACT/ACT (ICMA) in the schedule, the accrued interest and the coupon amounts; the flows'
         times are ACT/ACT (ISDA). Prices are per unit of face value (0.995, not 99.5) and rates
-        decimal fractions (0.0425, not 4.25). ex_coupon_days before each coupon's payment date
-        (business days on the bond's calendar, or calendar days with ex_coupon_business_days=False)
-        the bond goes ex-coupon: a settlement on or after that day buys it without the next coupon,
-        with negative accrued interest; 0 (the default) means no ex-coupon period, and a negative
-        count is a ValueError."""
+        decimal fractions (0.0425, not 4.25). A settlement after the record date, ex_coupon_days
+        before a coupon's payment date (business days on the bond's calendar, or calendar days with
+        ex_coupon_business_days=False), buys the bond ex-coupon: without that coupon, with negative
+        accrued interest. 0 (the default) means no ex-coupon period; a negative count is a
+        ValueError."""
     def _get_dated_date(self) -> datetime.date:
         """The date interest starts to accrue from."""
     def _get_coupon_rate(self) -> float:
@@ -488,7 +488,7 @@ class Bond(DebtInstrument):
         """The end of an irregular first coupon period, or None."""
     @property
     def ex_coupon_days(self) -> int:
-        """Days before a coupon's payment date at which the bond goes ex-coupon; 0 for none."""
+        """Days from a coupon's record date to its payment date; 0 for no ex-coupon period."""
     @property
     def ex_coupon_business_days(self) -> bool:
         """Whether ex_coupon_days counts business days of the bond's calendar (else calendar

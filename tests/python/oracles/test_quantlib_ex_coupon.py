@@ -5,8 +5,10 @@ Gilt-style bonds: semiannual, ACT/ACT (ICMA), going ex seven business days befor
 on a calendar with a Saturday-Sunday weekend and a few holidays (QuantLib's `BespokeCalendar`
 holds the same days). Coupons are paid on their coupon dates here and in QuantLib (no payment
 roll), so that the street discounting of both runs over the same periods and the ex-coupon
-date counts back from the same day. QuantLib takes a settlement on the ex-coupon date itself as
-ex, as the market does.
+date counts back from the same day. Here a settlement on the record date, seven business days
+before the payment, still receives the coupon, as the DMO's examples settle; QuantLib counts a
+settlement on its ex-coupon date as ex, so it is given a period one day shorter: its ex-coupon
+date is the business (or calendar) day after the record date.
 """
 
 import calendar
@@ -95,7 +97,7 @@ class Pair:
         self.day_count = ql.ActualActual(ql.ActualActual.ISMA)
         self.ql_bond = ql.FixedRateBond(
             0, 100.0, schedule, [coupon], self.day_count, ql.Unadjusted, 100.0, to_ql(dated),
-            ql.NullCalendar(), ql.Period(GILT_EX_DAYS, ql.Days),
+            ql.NullCalendar(), ql.Period(GILT_EX_DAYS - 1, ql.Days),
             theirs if business else ql.NullCalendar(), ql.Unadjusted, False)
         ql.Settings.instance().evaluationDate = to_ql(self.settlement)
         remaining = [flow for flow in self.ql_bond.cashflows()
@@ -170,18 +172,19 @@ def test_ex_coupon_flows_leave_out_the_next_coupon(pairs):
         assert all(flow[2] > 0 for flow in flows)
 
 
-# Settlement around the 7 December 2026 coupon of a gilt going ex seven business days before it
-# (26 November, a Thursday): before, on and after the ex-coupon date.
+# Settlement around the 7 December 2026 coupon of a gilt whose record date is seven business
+# days before it (26 November, a Thursday): on the record date and after it.
 BOUNDARY = [
-    pytest.param(D(2026, 11, 25), False, id="day-before-ex-date"),
-    pytest.param(D(2026, 11, 26), True, id="on-ex-date"),
+    pytest.param(D(2026, 11, 25), False, id="day-before-record-date"),
+    pytest.param(D(2026, 11, 26), False, id="on-record-date"),
+    pytest.param(D(2026, 11, 27), True, id="day-after-record-date"),
     pytest.param(D(2026, 12, 4), True, id="last-business-day-before-coupon"),
     pytest.param(D(2026, 12, 7), False, id="coupon-date"),
 ]
 
 
 @pytest.mark.parametrize("settlement, ex", BOUNDARY)
-def test_the_ex_coupon_date_is_ex(settlement, ex):
+def test_ex_after_the_record_date(settlement, ex):
     bond = gilt(D(2007, 12, 7), D(2027, 12, 7), 0.0425, 1.0, QT.CLEAN_PRICE)
     ctx = make_ctx(settlement, CAL)
     assert (bond.accrued_interest(ctx) < 0) == ex
@@ -208,13 +211,13 @@ def dmo_examples():
 
 @pytest.mark.parametrize("row", list(dmo_examples()))
 def test_dmo_worked_examples_to_their_published_digits(row):
-    # Valued cum-dividend, as the examples are: 17 May 1999 is the seventh business day before
-    # the 26 May coupon, which the seven-day rule makes the ex-dividend date itself.
+    # All four settle cum-dividend; 17 May 1999 is the record date of the 26 May coupon itself.
     maturity = D.fromisoformat(row["maturity"])
     dated = D(1990, maturity.month, maturity.day)  # on the coupon cycle, long before
     bond = gilt(dated, maturity, float(row["coupon_pct"]) / 100,
-                float(row["yield_pct"]) / 100, QT.RATE, ex_days=0)
+                float(row["yield_pct"]) / 100, QT.RATE)
     ctx = make_ctx(D.fromisoformat(row["settlement"]), CAL)
+    assert bond.accrued_interest(ctx) > 0
     assert round(bond.dirty_price(ctx) * 100, 6) == float(row["dirty_price"])
 
 
