@@ -136,6 +136,8 @@ class Marker:
     market_yield: float
     fitted_yield: float
     price_error_bp: float
+    outlier: bool = False  # left out by a robust fit
+
 
 
 def continuous_yield_pct(quote: Quote, instrument: Instrument, dirty_price: float,
@@ -162,7 +164,7 @@ def yield_error_bp(quote: Quote, instrument: Instrument, market_price: float,
 
 
 def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
-               markers: list[Marker]) -> None:
+               markers: list[Marker], report: rates.FitReport) -> None:
     import matplotlib
 
     matplotlib.use("Agg")
@@ -175,6 +177,15 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8.0, 7.0), dpi=120, sharex=True,
                                       gridspec_kw={"height_ratios": [2.2, 1.0]})
     top.plot(years, zero, color="tab:blue", linewidth=2.0, label="fitted NSS zero curve")
+    # The 95% band of the zero rates from the parameters' covariance, where the report gives
+    # one (it says why not otherwise: too few instruments, a decay time at its bound, a
+    # near-singular fit).
+    if report.covariance is not None:
+        half = 1.96 * report.zero_rate_errors(dates) * 100.0
+        top.fill_between(years, np.asarray(zero) - half, np.asarray(zero) + half,
+                         color="tab:blue", alpha=0.25, linewidth=0.0, label="95% band")
+    else:
+        print(f"No confidence band: {report.uncertainty_note}")
     top.plot(years, forward, color="tab:purple", linewidth=1.2, linestyle="--",
              label="instantaneous forward")
     for kind, shape, colour in (("bill", "s", "tab:green"), ("bond", "o", "tab:orange")):
@@ -187,6 +198,10 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
                     label=f"{kind} yields at fitted prices")
         bottom.bar(times, [m.price_error_bp for m in chosen], width=0.35, color=colour,
                    edgecolor="black", linewidth=0.5, label=f"{kind}s")
+    outliers = [m for m in markers if m.outlier]
+    if outliers:
+        bottom.scatter([m.time for m in outliers], [m.price_error_bp for m in outliers],
+                       marker="x", s=60, color="tab:red", zorder=5, label="left out (robust fit)")
     top.set_title(f"Government curve on {MARKET_DATE}: Nelson-Siegel-Svensson fit (global)")
     top.set_ylabel("rate, continuously compounded (%)")
     top.grid(True, alpha=0.3)
@@ -271,18 +286,19 @@ def main() -> None:
               f"{'price bp':>8s} {'yield bp':>8s}")
     print(header)
     markers: list[Marker] = []
-    for quote, inst, market_price, fitted, error in zip(
-            quotes, instruments, report.market_prices, report.model_prices, report.price_errors):
+    for position, (quote, inst, market_price, fitted, error) in enumerate(zip(
+            quotes, instruments, report.market_prices, report.model_prices, report.price_errors)):
         error_bp = error * 1e4
         print(f"  {quote.name:26s} {quote.quote_text:22s} {market_price * 100:9.4f} "
               f"{fitted * 100:9.4f} {error_bp:+8.2f} "
               f"{yield_error_bp(quote, inst, market_price, fitted, ctx):+8.2f}")
         markers.append(Marker(quote.kind, inst.flows(ctx)[-1][1],
                               continuous_yield_pct(quote, inst, market_price, ctx),
-                              continuous_yield_pct(quote, inst, fitted, ctx), error_bp))
+                              continuous_yield_pct(quote, inst, fitted, ctx), error_bp,
+                              position in report.outliers))
     print()
 
-    draw_chart(curve, ctx, markers)
+    draw_chart(curve, ctx, markers, report)
     print(f"Chart written to {CHART_FILE.relative_to(HERE.parent)}")
 
 

@@ -27,9 +27,18 @@ std::string too_few(int weighted, int parameters) {
 
 std::string near_singular(double condition) {
     std::ostringstream text;
-    text << "J^T W J is near-singular (condition number " << condition << ", above "
-         << kMaxConditionNumber << "): these instruments do not tell the parameters apart";
+    text << "J^T W J is near-singular (condition number " << condition
+         << " scaled to a unit diagonal, above " << kMaxConditionNumber
+         << "): these instruments do not tell the parameters apart";
     return text.str();
+}
+
+double condition_of(const Eigen::MatrixXd& matrix) {
+    const Eigen::VectorXd values =
+        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(matrix, Eigen::EigenvaluesOnly)
+            .eigenvalues();
+    return values[0] > 0.0 ? values[values.size() - 1] / values[0]
+                           : std::numeric_limits<double>::infinity();
 }
 }  // namespace
 
@@ -51,25 +60,40 @@ FitUncertainty estimate_uncertainty(const Eigen::MatrixXd& jacobian,
         in_fit += w > 0.0 ? 1 : 0;
     }
     const Eigen::MatrixXd normal = weighted.transpose() * weighted;
-    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(normal);
+    result.condition_number = condition_of(normal);
+    // Collinearity is judged, and the inverse taken, on the matrix scaled to a unit diagonal:
+    // the plain condition number also measures the parameters' units (a slope to a decay
+    // time of 80 years is tiny beside one to beta0), which say nothing of how well the
+    // instruments tell the parameters apart.
+    const Eigen::VectorXd scale = normal.diagonal().cwiseMax(0.0).cwiseSqrt();
+    const bool any_zero = (scale.array() == 0.0).any();
+    const Eigen::MatrixXd scaled =
+        any_zero ? normal
+                 : Eigen::MatrixXd(scale.cwiseInverse().asDiagonal() * normal *
+                                   scale.cwiseInverse().asDiagonal());
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(scaled);
     const Eigen::VectorXd values = eigen.eigenvalues();  // ascending
-    result.condition_number = values[0] > 0.0 ? values[parameters - 1] / values[0]
-                                              : std::numeric_limits<double>::infinity();
+    const double scaled_condition = !any_zero && values[0] > 0.0
+                                        ? values[parameters - 1] / values[0]
+                                        : std::numeric_limits<double>::infinity();
     if (!converged) {
         result.note = kNotConverged;
     } else if (in_fit - parameters < kMinDegreesOfFreedom) {
         result.note = too_few(in_fit, parameters);
     } else if (at_bound && !fixed_decay_times) {
         result.note = kAtBound;
-    } else if (!(result.condition_number <= kMaxConditionNumber)) {
-        result.note = near_singular(result.condition_number);
+    } else if (!(scaled_condition <= kMaxConditionNumber)) {
+        result.note = near_singular(scaled_condition);
     }
     if (!result.note.empty()) {
         return result;
     }
     const double variance = squares / static_cast<double>(in_fit - parameters);
-    const Eigen::MatrixXd inverse = eigen.eigenvectors() * values.cwiseInverse().asDiagonal() *
-                                    eigen.eigenvectors().transpose();
+    const Eigen::MatrixXd scaled_inverse = eigen.eigenvectors() *
+                                           values.cwiseInverse().asDiagonal() *
+                                           eigen.eigenvectors().transpose();
+    const Eigen::MatrixXd inverse =
+        scale.cwiseInverse().asDiagonal() * scaled_inverse * scale.cwiseInverse().asDiagonal();
     result.covariance = Eigen::MatrixXd::Zero(kNssParameterCount, kNssParameterCount);
     result.covariance.topLeftCorner(parameters, parameters) = variance * inverse;
     return result;

@@ -16,14 +16,15 @@ namespace YieldCurves {
 // Below this many degrees of freedom the residuals' mean square says little of the errors
 // (with two, its 95% range spans a factor of 140).
 constexpr int kMinDegreesOfFreedom = 3;
-// Beyond this condition number of J^T W J its inverse keeps few correct digits, and the
-// instruments do not tell the parameters apart.
-constexpr double kMaxConditionNumber = 1e13;
+// Beyond this condition number of J^T W J scaled to a unit diagonal (a measure of the
+// parameters' collinearity free of their units) the instruments do not tell the parameters
+// apart and the inverse keeps few correct digits.
+constexpr double kMaxConditionNumber = 1e10;
 
 struct FitUncertainty {
-    Eigen::MatrixXd covariance;  // 6 x 6 in parameter order; empty where `note` says why
-    double condition_number = 0.0;
-    std::string note;  // empty when the covariance means what it says
+    Eigen::MatrixXd covariance;     // 6 x 6 in parameter order; empty where `note` says why
+    double condition_number = 0.0;  // of J^T W J as it is
+    std::string note;               // empty when the covariance means what it says
 };
 
 // `jacobian`: d model price / d parameter per instrument (model parameters, decay times in

@@ -106,8 +106,9 @@ constexpr const char* kReportParameterErrors =
     R"(The parameters' standard errors, the square roots of the covariance's diagonal, or None
 with it.)";
 constexpr const char* kReportConditionNumber =
-    R"(The condition number of J^T W J (of the betas' block when the decay times were held);
-beyond 1e13 the report gives no covariance.)";
+    R"(The condition number of J^T W J (of the betas' block when the decay times were held). The
+report gives no covariance when J^T W J scaled to a unit diagonal (free of the parameters'
+units) has a condition number above 1e10.)";
 constexpr const char* kReportUncertaintyNote =
     R"(Empty when the covariance is given; else why it would mean little: the fit did not
 converge, fewer than 3 degrees of freedom, a decay time at the global search's bound (0.05 or

@@ -286,8 +286,9 @@ class FitReport(metaclass=_NativeType):
         with it."""
     @property
     def condition_number(self) -> float:
-        """The condition number of J^T W J (of the betas' block when the decay times were held);
-        beyond 1e13 the report gives no covariance."""
+        """The condition number of J^T W J (of the betas' block when the decay times were held). The
+        report gives no covariance when J^T W J scaled to a unit diagonal (free of the parameters'
+        units) has a condition number above 1e10."""
     @property
     def uncertainty_note(self) -> str:
         """Empty when the covariance is given; else why it would mean little: the fit did not
