@@ -1,5 +1,7 @@
 #include "curves/fit_outcome.hpp"
 
+#include <string>
+
 #include "curves/levenberg_marquardt.hpp"
 
 namespace YieldCurves {
@@ -43,6 +45,39 @@ const char* describe_status(int status) {
     default:
         return "unknown minimiser status";
     }
+}
+
+const char* method_name(CalibrationMethod method) {
+    switch (method) {
+    case CalibrationMethod::LOCAL:
+        return "LOCAL";
+    case CalibrationMethod::GLOBAL:
+        return "GLOBAL";
+    }
+    return "?";  // only a method a fit ran is ever named, so this is never shown
+}
+
+namespace {
+constexpr const char* kFailureOf = " fit of ";
+constexpr const char* kFailureInstruments = " instruments: minimiser status ";
+constexpr const char* kFailureAfter = ") after ";
+constexpr const char* kFailureEvaluations = " evaluations.";
+constexpr const char* kNanQuotePrefix = " The quote of instrument ";
+constexpr const char* kNanQuoteSuffix = " is NaN.";
+constexpr const char* kReportHint =
+    " curve.fit_report(ctx) shows the fit and each instrument's pricing error.";
+}  // namespace
+
+std::string describe_failure(const FitOutcome& outcome, std::size_t instruments,
+                             std::optional<std::size_t> nan_quote_at) {
+    std::string note = method_name(outcome.method) + std::string(kFailureOf) +
+                       std::to_string(instruments) + kFailureInstruments +
+                       std::to_string(outcome.status) + " (" + describe_status(outcome.status) +
+                       kFailureAfter + std::to_string(outcome.evaluations) + kFailureEvaluations;
+    if (nan_quote_at) {
+        note += kNanQuotePrefix + std::to_string(*nan_quote_at) + kNanQuoteSuffix;
+    }
+    return note + kReportHint;
 }
 
 }  // namespace YieldCurves

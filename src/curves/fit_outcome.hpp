@@ -3,6 +3,8 @@
 // status, the evaluations spent and whether the fit is usable.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/calibration_config.hpp"
@@ -29,5 +31,14 @@ bool is_converged(int status);
 
 // A sentence on a minimiser status, for fit reports.
 const char* describe_status(int status);
+
+// The method's member name, "LOCAL" or "GLOBAL".
+const char* method_name(CalibrationMethod method);
+
+// Why a fit is unusable, in a sentence or two: the method, the instruments, the minimiser's
+// status in words and its evaluations, the first NaN quote (`nan_quote_at`, if any), and where
+// to look next. The note under the fixed "Calibration failed!".
+std::string describe_failure(const FitOutcome& outcome, std::size_t instruments,
+                             std::optional<std::size_t> nan_quote_at);
 
 }  // namespace YieldCurves

@@ -135,18 +135,6 @@ std::vector<double> zero_rate_errors(const FitReport& report,
     return zero_rate_errors(report.model, covariance, times);
 }
 
-namespace {
-const char* method_name(CalibrationMethod method) {
-    switch (method) {
-    case CalibrationMethod::LOCAL:
-        return "LOCAL";
-    case CalibrationMethod::GLOBAL:
-        return "GLOBAL";
-    }
-    return "?";  // a report only holds a method its fit ran, so this is never shown
-}
-}  // namespace
-
 std::string describe(const FitReport& report) {
     const YieldCurveModels::NielsonSiegelSvenssonModel& m = report.model;
     std::ostringstream text;

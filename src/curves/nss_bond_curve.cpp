@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/noted_error.hpp"
 #include "curves/model_clock.hpp"
 #include "curves/nss_calibration.hpp"
 
@@ -101,7 +103,17 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
 NielsonSiegelSvenssonModel NSSBondCurve::calibrate(const EvaluationContext& ctx) {
     const CurveState fitted = ensure_fit(ctx, nullptr);
     if (!fitted.calibrated) {
-        throw std::runtime_error(kCalibrationFailed);
+        // The quotes are those the failed search was made to, one per instrument.
+        const auto& quotes = fitted.fitted_quotes;
+        const auto nan_quote = std::find_if(quotes.begin(), quotes.end(), [](const auto& quote) {
+            return std::isnan(quote.first);
+        });
+        std::optional<std::size_t> nan_quote_at;
+        if (nan_quote != quotes.end()) {
+            nan_quote_at = static_cast<std::size_t>(std::distance(quotes.begin(), nan_quote));
+        }
+        throw NotedRuntimeError(kCalibrationFailed,
+                                describe_failure(fitted.last_fit, quotes.size(), nan_quote_at));
     }
     return fitted.model;
 }

@@ -1,10 +1,12 @@
 #include "instruments/bond.hpp"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "core/noted_error.hpp"
 #include "instruments/bond_schedule.hpp"
 #include "instruments/messages.hpp"
 
@@ -268,8 +270,17 @@ double Bond::clean_price(const EvaluationContext& ctx) const {
     });
 }
 
+namespace {
+constexpr const char* kNanQuoteReason = "the quote is NaN";
+constexpr const char* kSettlesAtMaturityReason = "settlement is on the maturity date";
+constexpr const char* kNoYieldReason =
+    "no yield of the bond's measure reprices the quote (Newton's method from 5 %)";
+}  // namespace
+
 double Bond::yield(const EvaluationContext& ctx) const {
     double target = 0.0;
+    double quoted = 0.0;
+    bool settles_at_maturity = false;
     YieldPricer price;
     // The solve itself reads nothing of the bond: others may use it meanwhile.
     const bool solve = with_view(ctx, [&](View& view) {
@@ -281,9 +292,22 @@ double Bond::yield(const EvaluationContext& ctx) const {
         // SPREAD and PRICE quotes are refused here, as dirty_price refuses them.
         target = dirty_in(view, ctx);
         price = pricer_in(view, ctx);
+        quoted = quote;
+        settles_at_maturity = settlement_date(view, ctx) == maturity_date;
         return true;
     });
-    return solve ? solve_yield(price, target) : target;
+    if (!solve) {
+        return target;
+    }
+    try {
+        return solve_yield(price, target);
+    } catch (const std::runtime_error& failure) {
+        // The solver's fixed message, with what made this solve hopeless as its note.
+        const char* reason = std::isnan(quoted)    ? kNanQuoteReason
+                             : settles_at_maturity ? kSettlesAtMaturityReason
+                                                   : kNoYieldReason;
+        throw NotedRuntimeError(failure.what(), reason);
+    }
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/noted_error.hpp"
+
 namespace LinearInstruments {
 
 namespace {
@@ -48,6 +50,8 @@ void rethrow_at(const char* kind, std::size_t position) {
         throw std::invalid_argument(at_position(kind, position, error.what()));
     } catch (const std::out_of_range& error) {
         throw std::out_of_range(at_position(kind, position, error.what()));
+    } catch (const NotedRuntimeError& error) {
+        throw NotedRuntimeError(at_position(kind, position, error.what()), error.note());
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(at_position(kind, position, error.what()));
     }

@@ -23,6 +23,7 @@
 #include "instruments/bond.hpp"
 #include "instruments/bond_batch.hpp"
 #include "instruments/debt_instrument.hpp"
+#include "instruments/suspicious_input.hpp"
 #include "module/array_adapters.hpp"
 #include "module/bind_analytics.hpp"
 #include "module/bindings.hpp"
@@ -30,7 +31,9 @@
 #include "module/curve_owner.hpp"
 #include "module/date_caster.hpp"
 #include "module/docs_rates.hpp"
+#include "module/error_notes.hpp"
 #include "module/gil_release.hpp"
+#include "module/input_warnings.hpp"
 #include "module/pickling.hpp"
 #include "module/public_names.hpp"
 #include "module/row_casters.hpp"
@@ -74,8 +77,15 @@ void bind_yield_curve(py::module_& m) {
     def_twin(curve, "forward_rate", "_get_fwd", without_gil(&YieldCurve::get_fwd),
              docs::kForwardRate, py::arg("context"), py::arg("start"), py::arg("end"),
              py::pos_only());
-    def_twin(curve, "set_quotes", "_set_quotes", without_gil(&YieldCurve::set_quotes),
-             docs::kSetQuotes, py::arg("quotes"), py::pos_only());
+    def_twin(
+        curve, "set_quotes", "_set_quotes",
+        [](YieldCurve& self, const std::vector<std::pair<double, QuoteType>>& quotes) {
+            for (const auto& [quote, quote_type] : quotes) {
+                warn_suspicious(LinearInstruments::percent_quote_warning(quote, quote_type));
+            }
+            without_gil (&YieldCurve::set_quotes)(self, quotes);
+        },
+        docs::kSetQuotes, py::arg("quotes"), py::pos_only());
     curve
         .def("zero_rates", dates_query(&YieldCurve::get_spot_rates), docs::kZeroRates,
              py::arg("context"), py::arg("dates"), py::pos_only())
@@ -83,6 +93,7 @@ void bind_yield_curve(py::module_& m) {
              py::arg("context"), py::arg("dates"), py::pos_only())
         .def("forward_rates", &forward_rates, docs::kForwardRates, py::arg("context"),
              py::arg("starts"), py::arg("ends"), py::pos_only());
+    note_date_array_units(curve, {"zero_rates", "discount_factors", "forward_rates"});
 }
 
 // The model is a plain value that Python may change at any time: the loops run on a copy.
@@ -106,13 +117,13 @@ ConstructorCall model_call(const NielsonSiegelSvenssonModel& model) {
 
 void bind_nss_model(py::module_& m) {
     py::class_<NielsonSiegelSvenssonModel> model(m, "NielsonSiegelSvenssonModel", docs::kNssModel);
+    constexpr auto new_model = [](double beta0, double beta1, double beta2, double beta3,
+                                  double tau1, double tau2) {
+        return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
+    };
     model
-        .def(py::init([](double beta0, double beta1, double beta2, double beta3, double tau1,
-                         double tau2) {
-                 return NielsonSiegelSvenssonModel{beta0, beta1, beta2, beta3, tau1, tau2};
-             }),
-             docs::kNssModelInit, py::arg("beta0"), py::arg("beta1"), py::arg("beta2"),
-             py::arg("beta3"), py::arg("tau1"), py::arg("tau2"), py::pos_only())
+        .def(py::init(new_model), docs::kNssModelInit, py::arg("beta0"), py::arg("beta1"),
+             py::arg("beta2"), py::arg("beta3"), py::arg("tau1"), py::arg("tau2"), py::pos_only())
         .def_readwrite("beta0", &NielsonSiegelSvenssonModel::beta0, docs::kBeta0)
         .def_readwrite("beta1", &NielsonSiegelSvenssonModel::beta1, docs::kBeta1)
         .def_readwrite("beta2", &NielsonSiegelSvenssonModel::beta2, docs::kBeta2)
@@ -129,6 +140,7 @@ void bind_nss_model(py::module_& m) {
         .def("discount_factors", &model_discount_factors, docs::kModelDiscountFactors,
              py::arg("times"), py::arg("discounting_type"), py::pos_only())
         .def(py::self == py::self);  // parameters change in place: equality, but no hash
+    note_constructor_arguments(model, +new_model);
     def_call_repr(model, model_call);
     def_pickle(model, model_call);
 }
@@ -241,18 +253,19 @@ std::string curve_repr(const py::object& self) {
 void bind_nss_bond_curve(py::module_& m) {
     py::class_<NSSBondCurve, YieldCurve> curve(m, "NSSBondCurve", docs::kNssBondCurve,
                                                py::custom_type_setup(curve_type_setup));
+    constexpr auto new_curve = [](std::string name, date::year_month_day curve_date,
+                                  const NielsonSiegelSvenssonModel& model,
+                                  Calendar::DayCountMethod dcm, CurveInstruments instruments,
+                                  DiscountingType discounting_type,
+                                  std::optional<std::vector<double>> weights) -> NSSBondCurve* {
+        return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
+                                      std::move(instruments), discounting_type,
+                                      weights.value_or(std::vector<double>{}));
+    };
     curve
-        .def(py::init([](std::string name, date::year_month_day curve_date,
-                         const NielsonSiegelSvenssonModel& model, Calendar::DayCountMethod dcm,
-                         CurveInstruments instruments, DiscountingType discounting_type,
-                         std::optional<std::vector<double>> weights) -> NSSBondCurve* {
-                 return new PythonNSSBondCurve(std::move(name), curve_date, model, dcm,
-                                               std::move(instruments), discounting_type,
-                                               weights.value_or(std::vector<double>{}));
-             }),
-             docs::kNssBondCurveInit, py::arg("name"), py::arg("curve_date"), py::arg("model"),
-             py::arg("dcm"), py::arg("instruments"), py::arg("discounting_type"), py::pos_only(),
-             py::kw_only(), py::arg("weights") = py::none())
+        .def(py::init(new_curve), docs::kNssBondCurveInit, py::arg("name"), py::arg("curve_date"),
+             py::arg("model"), py::arg("dcm"), py::arg("instruments"), py::arg("discounting_type"),
+             py::pos_only(), py::kw_only(), py::arg("weights") = py::none())
         .def_property_readonly(
             "weights",
             [](const NSSBondCurve& self) -> std::optional<std::vector<double>> {
@@ -271,6 +284,7 @@ void bind_nss_bond_curve(py::module_& m) {
         .def("fit_report", without_gil(&NSSBondCurve::fit_report), docs::kCurveFitReport,
              py::arg("context"), py::pos_only())
         .def("__repr__", &curve_repr);
+    note_constructor_arguments(curve, +new_curve);
     def_pickle(curve, curve_call, curve_state, restore_curve_state);
 }
 
@@ -505,6 +519,7 @@ void bind_debt_instrument(py::module_& m) {
     def_twin(
         instrument, "set_quote", "_set_quote",
         [](DebtInstrument& self, double quote, QuoteType quote_type) {
+            warn_suspicious(LinearInstruments::percent_quote_warning(quote, quote_type));
             try_then_wait_without_gil([&] { return self.try_set_quote(quote, quote_type); },
                                       [&] { self.set_quote(quote, quote_type); });
         },
@@ -545,14 +560,21 @@ std::string bill_repr(const py::object& self) {
         .cast<std::string>();
 }
 
+// A bill from its terms, with a warning for a price that looks given in per cent.
+Bill* new_bill(std::string issuer, std::string currency, date::year_month_day issue_date,
+               date::year_month_day maturity_date, Calendar::BusinessDayConvention bdc,
+               Calendar::DayCountMethod dcm, std::string calendar, double quote,
+               QuoteType quote_type, double face_value, Tenor settlement_lag) {
+    warn_suspicious(LinearInstruments::percent_quote_warning(quote, quote_type));
+    return new Bill(std::move(issuer), std::move(currency), issue_date, maturity_date, bdc, dcm,
+                    std::move(calendar), quote, quote_type, face_value, std::move(settlement_lag));
+}
+
 void bind_bill(py::module_& m) {
     py::class_<Bill, DebtInstrument> bill(m, "Bill", docs::kBill);
-    bill.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
-                      Calendar::BusinessDayConvention, Calendar::DayCountMethod, std::string,
-                      double, QuoteType, double, Tenor>(),
-             docs::kBillInit, py::arg("issuer"), py::arg("currency"), py::arg("issue_date"),
-             py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"), py::arg("calendar"),
-             py::arg("quote"), py::arg("quote_type"), py::arg("face_value"),
+    bill.def(py::init(&new_bill), docs::kBillInit, py::arg("issuer"), py::arg("currency"),
+             py::arg("issue_date"), py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"),
+             py::arg("calendar"), py::arg("quote"), py::arg("quote_type"), py::arg("face_value"),
              py::arg("settlement_lag"), py::pos_only())
         .def("__repr__", &bill_repr);
     def_twin(bill, "price", "_price", without_gil(&Bill::price), docs::kBillPrice,
@@ -566,6 +588,7 @@ void bind_bill(py::module_& m) {
              py::arg("context"), py::pos_only())
         .def("bond_equivalent_yield", without_gil(&Bill::bond_equivalent_yield),
              docs::kBondEquivalentYield, py::arg("context"), py::pos_only());
+    note_constructor_arguments(bill, &new_bill);
     def_compact_pickle(bill, bill_state, bill_from_state);
 }
 
@@ -612,19 +635,32 @@ std::string bond_repr(const py::object& self) {
         .cast<std::string>();
 }
 
+// A bond from its terms, with a warning for a price or a coupon rate that looks given in per
+// cent.
+Bond* new_bond(std::string issuer, std::string currency, date::year_month_day issue_date,
+               date::year_month_day dated_date, date::year_month_day maturity_date,
+               Calendar::BusinessDayConvention bdc, Calendar::DayCountMethod dcm,
+               std::string calendar, double quote, double coupon_rate, QuoteType quote_type,
+               double face_value, Tenor settlement_lag, Tenor pay_freq,
+               YieldCalcType yield_calc_type, bool end_of_month,
+               std::optional<date::year_month_day> first_coupon_date, std::int32_t ex_coupon_days,
+               bool ex_coupon_business_days) {
+    warn_suspicious(LinearInstruments::percent_quote_warning(quote, quote_type));
+    warn_suspicious(LinearInstruments::percent_coupon_warning(coupon_rate));
+    return new Bond(std::move(issuer), std::move(currency), issue_date, dated_date, maturity_date,
+                    bdc, dcm, std::move(calendar), quote, coupon_rate, quote_type, face_value,
+                    std::move(settlement_lag), std::move(pay_freq), yield_calc_type, end_of_month,
+                    first_coupon_date, ex_coupon_days, ex_coupon_business_days);
+}
+
 void bind_bond(py::module_& m) {
     py::class_<Bond, DebtInstrument> bond(m, "Bond", docs::kBond);
     // The fifteen terms stay positional only; options follow as keywords.
-    bond.def(py::init<std::string, std::string, date::year_month_day, date::year_month_day,
-                      date::year_month_day, Calendar::BusinessDayConvention,
-                      Calendar::DayCountMethod, std::string, double, double, QuoteType, double,
-                      Tenor, Tenor, YieldCalcType, bool, std::optional<date::year_month_day>,
-                      std::int32_t, bool>(),
-             docs::kBondInit, py::arg("issuer"), py::arg("currency"), py::arg("issue_date"),
-             py::arg("dated_date"), py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"),
-             py::arg("calendar"), py::arg("quote"), py::arg("coupon_rate"), py::arg("quote_type"),
-             py::arg("face_value"), py::arg("settlement_lag"), py::arg("pay_freq"),
-             py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
+    bond.def(py::init(&new_bond), docs::kBondInit, py::arg("issuer"), py::arg("currency"),
+             py::arg("issue_date"), py::arg("dated_date"), py::arg("maturity_date"), py::arg("bdc"),
+             py::arg("dcm"), py::arg("calendar"), py::arg("quote"), py::arg("coupon_rate"),
+             py::arg("quote_type"), py::arg("face_value"), py::arg("settlement_lag"),
+             py::arg("pay_freq"), py::arg("yield_calc_type"), py::pos_only(), py::kw_only(),
              py::arg("end_of_month").noconvert() = false, py::arg("first_coupon_date") = py::none(),
              py::arg("ex_coupon_days") = 0, py::arg("ex_coupon_business_days").noconvert() = true)
         .def("_get_dated_date", &Bond::get_dated_date, docs::kDatedDate)
@@ -649,6 +685,7 @@ void bind_bond(py::module_& m) {
         .def_property_readonly("ex_coupon_business_days", &Bond::get_ex_coupon_business_days,
                                docs::kExCouponBusinessDays);
     bind_bond_analytics(bond);
+    note_constructor_arguments(bond, &new_bond);
     def_compact_pickle(bond, bond_state, bond_from_state);
 }
 

@@ -19,13 +19,14 @@ constexpr const char* kForwardRate =
 discounting type; with start equal to end, the instantaneous forward rate.)";
 constexpr const char* kSetQuotes =
     R"(Writes the i-th (quote, quote type) pair into the curve's i-th instrument and resets
-the fit to the neutral seed; ValueError, changing nothing, for more pairs than instruments.)";
+the fit to the neutral seed; ValueError, changing nothing, for more pairs than instruments.
+A price quote above 10 warns as set_quote does.)";
 constexpr const char* kZeroRates =
     R"(Zero rates for many dates: element i equals spot_rate(context, dates[i]). Fits the
 curve first if needed, runs without the GIL, and fails as the first failing single query
 would. Dates are a one-dimensional datetime64 array of days (weeks, months and years read
 as their first day) or a sequence of datetime.date; finer units, NaT and other types raise
-TypeError.)";
+TypeError, whose note names a refused array's unit and the conversion.)";
 constexpr const char* kCurveDiscountFactors =
     "Discount factors for many dates: element i equals discount_factor(context, dates[i]).";
 constexpr const char* kForwardRates =
@@ -126,8 +127,8 @@ constexpr const char* kNssBondCurve =
 instruments, lazily on the first query, measured from curve_date under dcm. It holds the
 very instrument objects given (and writes quotes into them); model is the seed and, once
 fitted, the fit. A fit needs at least six instruments (one per parameter). RuntimeError
-"Calibration failed!" when a fit does not converge. Pickles with its instruments and its
-fit.)";
+"Calibration failed!" when a fit does not converge, its note saying why (the method, the
+minimiser's status and evaluations, a NaN quote). Pickles with its instruments and its fit.)";
 constexpr const char* kNssBondCurveInit =
     R"(A curve named name on curve_date, seeded with model, measuring time under dcm and
 discounting by discounting_type; instruments are bills and bonds (a None entry fails the
@@ -171,14 +172,18 @@ constexpr const char* kFlows =
     "The payments after settlement: (payment date, years from settlement, amount).";
 constexpr const char* kSettlementDate =
     "The market date plus the settlement lag, rolled on the instrument's calendar.";
-constexpr const char* kSetQuote = "Replaces the quote and its type; the next valuation reads them.";
+constexpr const char* kSetQuote =
+    R"(Replaces the quote and its type; the next valuation reads them. A price quote above 10
+(1,000 % of face) warns with a RuntimeWarning: it is almost surely given in per cent.)";
 
 constexpr const char* kBill =
     R"(A discount bill: the face value paid once at maturity (rolled on its calendar), quoted
 by discount rate (RATE) or price (PRICE).)";
 constexpr const char* kBillInit =
     R"(All terms positional, in this order. The quote is a price per unit of face value (0.995,
-not 99.5) or a discount rate as a decimal fraction.)";
+not 99.5) or a discount rate as a decimal fraction; a price above 10 warns with a
+RuntimeWarning naming the likely intended value, and is used as given. A TypeError's note
+names the argument that does not convert.)";
 constexpr const char* kBillPrice =
     R"(Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
 types raise RuntimeError.)";
@@ -206,11 +211,13 @@ day of its month. first_coupon_date ends an irregular (short or long) first coup
 and anchors the later coupon dates, which otherwise count from the dated date. DCM.ACT_ACT
 is ACT/ACT (ICMA) in the schedule, the accrued interest and the coupon amounts; the flows'
 times are ACT/ACT (ISDA). Prices are per unit of face value (0.995, not 99.5) and rates
-decimal fractions (0.0425, not 4.25). A settlement after the record date, ex_coupon_days
-before a coupon's payment date (business days on the bond's calendar, or calendar days with
-ex_coupon_business_days=False), buys the bond ex-coupon: without that coupon, with negative
-accrued interest. 0 (the default) means no ex-coupon period; a negative count is a
-ValueError.)";
+decimal fractions (0.0425, not 4.25): a price quote above 10 or a coupon rate above 1 warns
+with a RuntimeWarning naming the likely intended value, and is used as given. A settlement
+after the record date, ex_coupon_days before a coupon's payment date (business days on the
+bond's calendar, or calendar days with ex_coupon_business_days=False), buys the bond
+ex-coupon: without that coupon, with negative accrued interest. 0 (the default) means no
+ex-coupon period; a negative count is a ValueError. A TypeError's note names the argument that
+does not convert.)";
 constexpr const char* kDatedDate = "The date interest starts to accrue from.";
 constexpr const char* kCouponRate = "The annual coupon rate, a decimal fraction.";
 constexpr const char* kPayFreq = "The coupon period.";
@@ -227,7 +234,8 @@ bond's yield measure); RuntimeError for a PRICE or SPREAD quote.)";
 constexpr const char* kCleanPrice = "Dirty price less accrued interest.";
 constexpr const char* kYield =
     R"(The yield by the bond's measure: a RATE quote itself, else solved from the dirty
-price (Newton's method); RuntimeError when no yield reprices the quote.)";
+price (Newton's method); RuntimeError when no yield reprices the quote, its note saying why
+(a NaN quote, settlement on the maturity date).)";
 
 constexpr const char* kYields =
     R"(Yields of many bonds: element i equals bonds[i].yield_(context). The loop runs

@@ -4,11 +4,7 @@
 #include <string>
 #include <vector>
 
-// The layouts read here are pybind11 2.11.1's. Another version builds only after the upgrade
-// drill in ARCHITECTURE.md ("pybind11 version") has checked every read again.
-#if PYBIND11_VERSION_HEX != 0x020B0100
-#error "pybind11 internals are read as 2.11.1 lays them out: see ARCHITECTURE.md, pybind11 version"
-#endif
+#include "module/pybind11_pin.hpp"
 
 namespace py = pybind11;
 

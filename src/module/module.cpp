@@ -5,6 +5,7 @@
 #include "module/array_adapters.hpp"
 #include "module/bindings.hpp"
 #include "module/date_caster.hpp"
+#include "module/error_notes.hpp"
 #include "module/instance_state.hpp"
 #include "module/pickling.hpp"
 #include "module/signature_names.hpp"
@@ -31,6 +32,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     m.doc() = kModuleDoc;
     // Dates cross the boundary as datetime.date: fail the import now if datetime is unusable.
     tarnbeck::import_datetime_api();
+    tarnbeck::register_error_notes();
     // What the array adapters set up once is set up now, under the import's GIL: set up on a
     // first call instead, it could deadlock two threads making that call together.
     tarnbeck::prepare_numpy();
@@ -42,6 +44,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     tarnbeck::refuse_pickling_without_reduce(m);
     tarnbeck::guard_class_assignment(m);
     tarnbeck::name_classes_in_signatures(m);
+    tarnbeck::install_error_notes();
 
     m.attr("__version__") = "dev";
 }

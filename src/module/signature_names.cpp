@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "module/instance_state.hpp"
-
-// This file reads pybind11's function records: each function's strings are owned by its record
-// and freed with std::free, as pybind11 frees them. Another version builds only after the
-// upgrade drill in ARCHITECTURE.md ("pybind11 version") has checked these reads again.
-#if PYBIND11_VERSION_HEX != 0x020B0100
-#error "pybind11 function records are read as 2.11.1 lays them out: see ARCHITECTURE.md"
-#endif
+#include "module/pybind11_pin.hpp"
 
 namespace py = pybind11;
 
@@ -130,21 +124,6 @@ void rename_owned(Chars*& owned, const NameTable& names, const std::string* func
     owned = copy;
 }
 
-py::detail::function_record* record_of(const py::handle& function) {
-    if (!PyCFunction_Check(function.ptr())) {
-        return nullptr;
-    }
-    const py::handle self = PyCFunction_GET_SELF(function.ptr());
-    if (!self || !py::isinstance<py::capsule>(self)) {
-        return nullptr;
-    }
-    const auto capsule = py::reinterpret_borrow<py::capsule>(self);
-    if (!py::detail::is_function_record_capsule(capsule)) {
-        return nullptr;
-    }
-    return capsule.get_pointer<py::detail::function_record>();
-}
-
 // The functions a namespace (a module or a class dictionary) holds: plain, as methods, or as a
 // property's accessors.
 void collect_functions(const py::handle& namespace_dict, std::vector<py::object>& functions) {
@@ -164,6 +143,32 @@ void collect_functions(const py::handle& namespace_dict, std::vector<py::object>
 
 }  // namespace
 
+namespace {
+
+// A method's function: pybind11 wraps a class's functions as instance methods.
+py::handle unwrapped(const py::handle& function) {
+    return PyInstanceMethod_Check(function.ptr()) ? PyInstanceMethod_GET_FUNCTION(function.ptr())
+                                                  : function;
+}
+
+}  // namespace
+
+py::detail::function_record* function_record_of(const py::handle& method_or_function) {
+    const py::handle function = unwrapped(method_or_function);
+    if (!PyCFunction_Check(function.ptr())) {
+        return nullptr;
+    }
+    const py::handle self = PyCFunction_GET_SELF(function.ptr());
+    if (!self || !py::isinstance<py::capsule>(self)) {
+        return nullptr;
+    }
+    const auto capsule = py::reinterpret_borrow<py::capsule>(self);
+    if (!py::detail::is_function_record_capsule(capsule)) {
+        return nullptr;
+    }
+    return capsule.get_pointer<py::detail::function_record>();
+}
+
 void name_classes_in_signatures(const py::module_& module) {
     const NameTable names = class_names(module);
     std::vector<py::object> functions;
@@ -178,7 +183,7 @@ void name_classes_in_signatures(const py::module_& module) {
     }
     std::set<PyObject*> done;
     for (const py::object& function : functions) {
-        py::detail::function_record* record = record_of(function);
+        py::detail::function_record* record = function_record_of(function);
         if (record == nullptr || !done.insert(function.ptr()).second) {
             continue;
         }

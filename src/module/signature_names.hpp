@@ -11,4 +11,8 @@ namespace tarnbeck {
 
 void name_classes_in_signatures(const pybind11::module_& module);
 
+// The record pybind11 keeps for a function it made (name, arguments, signature, overloads), or
+// null for any other callable.
+pybind11::detail::function_record* function_record_of(const pybind11::handle& function);
+
 }  // namespace tarnbeck

@@ -69,14 +69,15 @@ class YieldCurve(metaclass=_NativeType):
     _get_fwd = forward_rate
     def set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None:
         """Writes the i-th (quote, quote type) pair into the curve's i-th instrument and resets
-        the fit to the neutral seed; ValueError, changing nothing, for more pairs than instruments."""
+        the fit to the neutral seed; ValueError, changing nothing, for more pairs than instruments.
+        A price quote above 10 warns as set_quote does."""
     _set_quotes = set_quotes
     def zero_rates(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
         """Zero rates for many dates: element i equals spot_rate(context, dates[i]). Fits the
         curve first if needed, runs without the GIL, and fails as the first failing single query
         would. Dates are a one-dimensional datetime64 array of days (weeks, months and years read
         as their first day) or a sequence of datetime.date; finer units, NaT and other types raise
-        TypeError."""
+        TypeError, whose note names a refused array's unit and the conversion."""
     def discount_factors(self, context: EvaluationContext, dates: _Dates, /) -> _FloatArray:
         """Discount factors for many dates: element i equals discount_factor(context, dates[i])."""
     def forward_rates(
@@ -155,7 +156,8 @@ class DebtInstrument(metaclass=_NativeType):
         """The market date plus the settlement lag, rolled on the instrument's calendar."""
     _get_settlement_date = settlement_date
     def set_quote(self, quote: float, quote_type: QuoteType, /) -> None:
-        """Replaces the quote and its type; the next valuation reads them."""
+        """Replaces the quote and its type; the next valuation reads them. A price quote above 10
+        (1,000 % of face) warns with a RuntimeWarning: it is almost surely given in per cent."""
     _set_quote = set_quote
     @property
     def issuer(self) -> str:
@@ -310,8 +312,8 @@ class NSSBondCurve(YieldCurve):
     instruments, lazily on the first query, measured from curve_date under dcm. It holds the
     very instrument objects given (and writes quotes into them); model is the seed and, once
     fitted, the fit. A fit needs at least six instruments (one per parameter). RuntimeError
-    "Calibration failed!" when a fit does not converge. Pickles with its instruments and its
-    fit."""
+    "Calibration failed!" when a fit does not converge, its note saying why (the method, the
+    minimiser's status and evaluations, a NaN quote). Pickles with its instruments and its fit."""
 
     def __init__(
         self,
@@ -387,7 +389,9 @@ class Bill(DebtInstrument):
         /,
     ) -> None:
         """All terms positional, in this order. The quote is a price per unit of face value (0.995,
-        not 99.5) or a discount rate as a decimal fraction."""
+        not 99.5) or a discount rate as a decimal fraction; a price above 10 warns with a
+        RuntimeWarning naming the likely intended value, and is used as given. A TypeError's note
+        names the argument that does not convert."""
     def price(self, context: EvaluationContext, /) -> float:
         """Price per unit of face value from a RATE (discount rate) or PRICE quote; other quote
         types raise RuntimeError."""
@@ -470,7 +474,8 @@ class Bond(DebtInstrument):
     _clean_price = clean_price
     def yield_(self, context: EvaluationContext, /) -> float:
         """The yield by the bond's measure: a RATE quote itself, else solved from the dirty
-        price (Newton's method); RuntimeError when no yield reprices the quote."""
+        price (Newton's method); RuntimeError when no yield reprices the quote, its note saying why
+        (a NaN quote, settlement on the maturity date)."""
     _yield = yield_
     @property
     def dated_date(self) -> datetime.date:

@@ -250,5 +250,6 @@ def test_evaluation_limit_travels_with_the_settings(market_date, no_hol, max_eva
     if fits:
         assert curve._get_spot_rate(ctx, one_year) == pytest.approx(0.04, abs=5e-3)
     else:
-        with pytest.raises(RuntimeError, match="^Calibration failed!$"):
+        with pytest.raises(RuntimeError) as raised:
             curve._get_spot_rate(ctx, one_year)
+        assert str(raised.value) == "Calibration failed!"

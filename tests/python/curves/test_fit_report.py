@@ -200,3 +200,52 @@ class TestReport:
         assert f"message='{report.message}'" in text
         assert "tau2=9," in text or "tau2=9)" in text
         assert "11 instruments, price errors in bp of face: rms 0.0000, largest 0.0000)" in text
+
+
+# ---------------------------------------------------------------------------------------------
+# "Calibration failed!" keeps its text and says why in its note
+
+
+def nan_quote_at(position):
+    instruments = exact_market(TRUTH)
+    instruments[position].set_quote(float("nan"), instruments[position].quote_type)
+    return instruments
+
+
+@pytest.mark.parametrize(
+    "instruments, max_evaluations, words",
+    [
+        pytest.param(lambda: [], 10_000,
+                     ["LOCAL fit of 0 instruments: minimiser status 0 (improper input: fewer "
+                      "instruments than the six parameters", "after 0 evaluations."],
+                     id="no-instrument"),
+        pytest.param(lambda: exact_market(TRUTH)[:5], 10_000,
+                     ["LOCAL fit of 5 instruments: minimiser status 0 (improper input"],
+                     id="five-instruments"),
+        pytest.param(lambda: exact_market(TRUTH), 30,
+                     ["LOCAL fit of 11 instruments", "(stopped: the evaluation limit was reached)",
+                      "after 3"], id="budget-exhausted"),
+        pytest.param(lambda: nan_quote_at(4), 10_000,
+                     ["LOCAL fit of 11 instruments", "The quote of instrument 4 is NaN."],
+                     id="nan-quote"),
+    ],
+)
+def test_calibration_failure_says_why_in_a_note(instruments, max_evaluations, words):
+    curve = nss_curve(instruments(), seed=NEUTRAL)
+    with pytest.raises(RuntimeError) as raised:
+        curve.spot_rate(curve_context(max_evaluations=max_evaluations), A_DATE)
+    assert type(raised.value) is RuntimeError
+    assert str(raised.value) == "Calibration failed!"
+    [note] = raised.value.__notes__
+    for text in words + ["curve.fit_report(ctx) shows the fit and each instrument's pricing error"]:
+        assert text in note
+    if not any("NaN" in text for text in words):
+        assert "NaN" not in note
+
+
+def test_calibration_failure_note_under_a_global_fit():
+    curve = nss_curve(exact_market(TRUTH)[:5], seed=NEUTRAL)
+    with pytest.raises(RuntimeError) as raised:
+        curve.zero_rates(curve_context(method=GLOBAL), [A_DATE])
+    assert str(raised.value) == "Calibration failed!"
+    assert raised.value.__notes__[0].startswith("GLOBAL fit of 5 instruments: minimiser status ")

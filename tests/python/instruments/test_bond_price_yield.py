@@ -174,8 +174,10 @@ def test_simple_yield_at_maturity_does_not_converge():
     bond = make_bond(quote=0.98, yield_calc_type=YCT.SIMPLE_YIELD,
                      dated=D(2020, 8, 31), maturity=D(2022, 8, 31))
     ctx = make_ctx(D(2022, 8, 31), CAL)
-    with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONVERGENCE)}$"):
+    with pytest.raises(RuntimeError) as raised:
         bond._yield(ctx)
+    assert str(raised.value) == NO_CONVERGENCE
+    assert raised.value.__notes__ == ["settlement is on the maturity date"]
     # The failed solve changed nothing of the bond.
     assert (bond._get_quote(), bond._get_quote_type()) == (0.98, QT.CLEAN_PRICE)
 

@@ -54,6 +54,8 @@ def test_current_yield_is_coupon_over_clean_price(coupon, clean):
     assert bond._yield(ctx) == pytest.approx(coupon / clean, rel=1e-9)
 
 
+# Prices of many times face value are the point here, not a price given in per cent.
+@pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 @pytest.mark.parametrize(
     "years, yield_rate",
     [
@@ -90,6 +92,8 @@ def test_price_of_every_flow_undiscounted_yields_zero():
     assert bond._yield(ctx) == pytest.approx(0.0, abs=1e-9)
 
 
+# Prices of many times face value are the point here, not a price given in per cent.
+@pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 @pytest.mark.parametrize("years", [50, 75, 100])
 @pytest.mark.parametrize("yield_rate", [-0.02, -0.035, -0.05])
 def test_street_yield_of_long_bonds_at_negative_yields(years, yield_rate):
@@ -203,28 +207,47 @@ def test_deep_discount_zero_coupon_yield(years, yield_rate):
 # Hopeless solves fail with the solver's message
 
 
+SETTLES_AT_MATURITY = "settlement is on the maturity date"
+NAN_QUOTE = "the quote is NaN"
+NO_YIELD = "no yield of the bond's measure reprices the quote (Newton's method from 5 %)"
+
+
 @pytest.mark.parametrize(
-    "terms, market",
+    "terms, market, note",
     [
         # Settlement on the maturity date: T = 0 and the simple-yield price is not a number.
         pytest.param({"yield_calc_type": YC.SIMPLE_YIELD, "quote": 0.98,
-                      "bdc": tdate.BDC.NO_ADJ}, D(2023, 1, 15), id="simple-at-maturity"),
+                      "bdc": tdate.BDC.NO_ADJ}, D(2023, 1, 15), SETTLES_AT_MATURITY,
+                     id="simple-at-maturity"),
         # A negative clean price: c / y would need a negative yield, beyond the pole at 0 that
         # Newton from 5% cannot cross; the iterate grows without bound.
         pytest.param({"yield_calc_type": YC.CURRENT_YIELD, "quote": -0.5, "dated": D(1986, 1, 15),
-                      "maturity": D(2046, 1, 15), "pay_freq": "1M"}, D(2025, 1, 31),
+                      "maturity": D(2046, 1, 15), "pay_freq": "1M"}, D(2025, 1, 31), NO_YIELD,
                      id="current-negative-price-monthly-60y"),
         # Without a coupon the current-yield price does not depend on the yield at all.
         pytest.param({"yield_calc_type": YC.CURRENT_YIELD, "coupon": 0.0, "quote": 0.9},
-                     D(2021, 3, 15), id="current-without-coupon"),
-        pytest.param({"quote": 0.0, "quote_type": QT.DIRTY_PRICE}, D(2021, 3, 15),
+                     D(2021, 3, 15), NO_YIELD, id="current-without-coupon"),
+        pytest.param({"quote": 0.0, "quote_type": QT.DIRTY_PRICE}, D(2021, 3, 15), NO_YIELD,
                      id="street-price-zero"),
+        pytest.param({"quote": float("nan")}, D(2021, 3, 15), NAN_QUOTE, id="street-nan-quote"),
+        pytest.param({"quote": float("nan"), "yield_calc_type": YC.SIMPLE_YIELD}, D(2021, 3, 15),
+                     NAN_QUOTE, id="simple-nan-quote"),
     ],
 )
-def test_hopeless_solve_fails_with_the_solver_message(terms, market):
+def test_hopeless_solve_fails_with_the_solver_message(terms, market, note):
+    # The message is the one callers match; what made this solve hopeless is the note.
     bond = make_bond(**terms)
-    with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONVERGENCE)}$"):
-        bond._yield(make_ctx(market, CAL))
+    ctx = make_ctx(market, CAL)
+    with pytest.raises(RuntimeError) as raised:
+        bond.yield_(ctx)
+    assert type(raised.value) is RuntimeError
+    assert str(raised.value) == NO_CONVERGENCE
+    assert raised.value.__notes__ == [note]
+    # Over many bonds the position goes in front of the message and the note stays.
+    with pytest.raises(RuntimeError) as raised:
+        rates.yields([bond], ctx)
+    assert str(raised.value) == f"Bond at position 0: {NO_CONVERGENCE}"
+    assert raised.value.__notes__ == [note]
 
 
 def test_simple_yield_over_thousands_of_years():
@@ -279,6 +302,8 @@ def test_street_round_trip(bond, yield_rate):
     assert_round_trip(yield_rate, make_ctx(market, CAL), terms)
 
 
+# Prices of many times face value are the point here, not a price given in per cent.
+@pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 @settings(max_examples=300)
 @given(bond=bonds(), yield_rate=st.floats(1e-4, 0.3))
 def test_current_yield_round_trip(bond, yield_rate):
