@@ -325,8 +325,14 @@ std::optional<double> Bond::try_quick_yield(const EvaluationContext& ctx) const 
             if (!view.valued()) {
                 return std::nullopt;
             }
-            // The stored pricer is read in place, under the lock, for a bounded solve.
-            return solve_yield_within(pricer_in(view, ctx), dirty_in(view, ctx), kQuickSolveSteps);
+            // The stored pricer is read in place, under the lock, for a bounded solve. A hopeless
+            // one is left to yield(), which fails it again with its reason.
+            try {
+                return solve_yield_within(pricer_in(view, ctx), dirty_in(view, ctx),
+                                          kQuickSolveSteps);
+            } catch (const std::runtime_error&) {
+                return std::nullopt;
+            }
         });
     return done.value_or(std::nullopt);
 }

@@ -18,6 +18,9 @@ from builders import CAL, D, DCM, QT, make_bond, make_ctx, optional
 
 YC = rates.YieldCalcType
 NO_CONVERGENCE = "Solver did not converge after 1000000.000000 iterations"
+# Bonds are priced at any yield here, at many times face value too: not prices given in per
+# cent, which the constructors warn of.
+pytestmark = pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 
 
 def tolerance(price):
@@ -54,8 +57,6 @@ def test_current_yield_is_coupon_over_clean_price(coupon, clean):
     assert bond._yield(ctx) == pytest.approx(coupon / clean, rel=1e-9)
 
 
-# Prices of many times face value are the point here, not a price given in per cent.
-@pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 @pytest.mark.parametrize(
     "years, yield_rate",
     [
@@ -92,8 +93,6 @@ def test_price_of_every_flow_undiscounted_yields_zero():
     assert bond._yield(ctx) == pytest.approx(0.0, abs=1e-9)
 
 
-# Prices of many times face value are the point here, not a price given in per cent.
-@pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 @pytest.mark.parametrize("years", [50, 75, 100])
 @pytest.mark.parametrize("yield_rate", [-0.02, -0.035, -0.05])
 def test_street_yield_of_long_bonds_at_negative_yields(years, yield_rate):
@@ -243,6 +242,11 @@ def test_hopeless_solve_fails_with_the_solver_message(terms, market, note):
     assert type(raised.value) is RuntimeError
     assert str(raised.value) == NO_CONVERGENCE
     assert raised.value.__notes__ == [note]
+    # A bond already valued tries a short solve first; its failure reads the same.
+    bond.dirty_price(ctx)
+    with pytest.raises(RuntimeError) as raised:
+        bond.yield_(ctx)
+    assert (str(raised.value), raised.value.__notes__) == (NO_CONVERGENCE, [note])
     # Over many bonds the position goes in front of the message and the note stays.
     with pytest.raises(RuntimeError) as raised:
         rates.yields([bond], ctx)
@@ -302,8 +306,6 @@ def test_street_round_trip(bond, yield_rate):
     assert_round_trip(yield_rate, make_ctx(market, CAL), terms)
 
 
-# Prices of many times face value are the point here, not a price given in per cent.
-@pytest.mark.filterwarnings("ignore:price quote:RuntimeWarning")
 @settings(max_examples=300)
 @given(bond=bonds(), yield_rate=st.floats(1e-4, 0.3))
 def test_current_yield_round_trip(bond, yield_rate):
@@ -390,10 +392,21 @@ def test_yields_are_the_central_difference_solvers(bond, yield_rate, measure):
     assume(old is not SLOW)
     bond_at_dirty = make_bond(**terms, quote=dirty, quote_type=QT.DIRTY_PRICE)
     if old is DIVERGED:
-        with pytest.raises(RuntimeError, match=f"^{re.escape(NO_CONVERGENCE)}$"):
-            bond_at_dirty._yield(ctx)
+        # The central-difference solve ran away; the solve on the price's own slope may still
+        # find the yield, and then it reprices the quote.
+        try:
+            solved = bond_at_dirty._yield(ctx)
+        except RuntimeError as error:
+            assert str(error) == NO_CONVERGENCE
+        else:
+            assert price(solved) == pytest.approx(dirty, rel=1e-9)
         return
     solved = bond_at_dirty._yield(ctx)
-    assert solved == pytest.approx(old, rel=0, abs=1e-12)
+    # Both solves stop once within the price tolerance, so their yields agree to that tolerance
+    # over the price's slope: 1e-12 where the price moves with the yield, more where it hardly
+    # does (a zero-coupon bond with days to run).
+    slope = abs(price(solved + 1e-6) - price(solved - 1e-6)) / 2e-6
+    assert abs(price(solved) - dirty) < tolerance(dirty)
+    assert solved == pytest.approx(old, rel=0, abs=max(1e-12, 2 * tolerance(dirty) / slope))
     # Valued now: the yield comes from the stored pricer, the same number.
     assert bond_at_dirty._yield(ctx) == solved
