@@ -447,11 +447,13 @@ class Bond(DebtInstrument):
         and anchors the later coupon dates, which otherwise count from the dated date. DCM.ACT_ACT
         is ACT/ACT (ICMA) in the schedule, the accrued interest and the coupon amounts; the flows'
         times are ACT/ACT (ISDA). Prices are per unit of face value (0.995, not 99.5) and rates
-        decimal fractions (0.0425, not 4.25). A settlement after the record date, ex_coupon_days
-        before a coupon's payment date (business days on the bond's calendar, or calendar days with
-        ex_coupon_business_days=False), buys the bond ex-coupon: without that coupon, with negative
-        accrued interest. 0 (the default) means no ex-coupon period; a negative count is a
-        ValueError."""
+        decimal fractions (0.0425, not 4.25): a price quote above 10 or a coupon rate above 1 warns
+        with a RuntimeWarning naming the likely intended value, and is used as given. A settlement
+        after the record date, ex_coupon_days before a coupon's payment date (business days on the
+        bond's calendar, or calendar days with ex_coupon_business_days=False), buys the bond
+        ex-coupon: without that coupon, with negative accrued interest. 0 (the default) means no
+        ex-coupon period; a negative count is a ValueError. A TypeError's note names the argument that
+        does not convert."""
     def _get_dated_date(self) -> datetime.date:
         """The date interest starts to accrue from."""
     def _get_coupon_rate(self) -> float:

@@ -71,7 +71,8 @@ def test_none_in_any_position_of_a_bond_is_named(position):
                      "Optional[datetime.date]", id="string-for-first-coupon-date"),
         pytest.param(bond_arguments(), {"endofmonth": True}, "no argument is named 'endofmonth'; "
                      "the arguments are " + ", ".join(BOND_NAMES) +
-                     ", end_of_month, first_coupon_date", id="misspelt-keyword"),
+                     ", end_of_month, first_coupon_date, ex_coupon_days, ex_coupon_business_days",
+                     id="misspelt-keyword"),
         pytest.param(bond_arguments()[:14], {"yield_calc_type": rates.YieldCalcType.STREET},
                      "yield_calc_type is positional-only: give it as argument 15",
                      id="positional-by-keyword"),
