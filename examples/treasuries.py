@@ -41,11 +41,6 @@ class Treasury:
     price_32nds: str        # the clean price as quoted: "99-28+" or "100-03 1/4"
     first_coupon: dt.date | None = None  # the end of an irregular first coupon period
 
-    @property
-    def month_end(self):
-        anchor = self.first_coupon or self.dated
-        return (anchor + dt.timedelta(days=1)).day == 1
-
 
 BOOK = [
     # 2-, 5- and 7-year notes auctioned at the end of November mature on month ends.
@@ -85,12 +80,14 @@ def coupon_text(coupon):
 
 
 def bond(treasury, yield_calc_type):
+    """The note from the US Treasury preset: ACT/ACT (ICMA), semiannual, T+1, the month-end
+    rule for month-end notes."""
     clean = float(parse_32nds(treasury.price_32nds)) / 100
-    return rates.Bond(
-        "UST", "USD", treasury.dated, treasury.dated, treasury.maturity,
-        tdate.BDC.FOLLOWING, tdate.DCM.ACT_ACT, CALENDAR, clean, float(treasury.coupon) / 100,
-        rates.QuoteType.CLEAN_PRICE, FACE, tdate.Tenor("1D"), tdate.Tenor("6M"), yield_calc_type,
-        end_of_month=treasury.month_end, first_coupon_date=treasury.first_coupon,
+    return rates.us_treasury(
+        issue_date=treasury.dated, maturity_date=treasury.maturity,
+        coupon_rate=float(treasury.coupon) / 100, quote=clean, face_value=FACE,
+        first_coupon_date=treasury.first_coupon, yield_calc_type=yield_calc_type,
+        calendar=CALENDAR,
     )
 
 

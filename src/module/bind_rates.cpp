@@ -26,6 +26,7 @@
 #include "instruments/suspicious_input.hpp"
 #include "module/array_adapters.hpp"
 #include "module/bind_analytics.hpp"
+#include "module/bind_presets.hpp"
 #include "module/bindings.hpp"
 #include "module/bond_sequence.hpp"
 #include "module/curve_owner.hpp"
@@ -730,6 +731,7 @@ void register_rates(py::module_& parent) {
     bind_bond_batches(m);
     bind_analytics_functions(m);
     bind_bill_batches(m);
+    bind_presets(m);
 }
 
 }  // namespace tarnbeck

@@ -290,4 +290,28 @@ constexpr const char* kConvexities = "Convexities of many bonds, as `yields`.";
 constexpr const char* kDv01s = "DV01s of many bonds, as `yields`.";
 constexpr const char* kYieldValuesBp = "Yield values of a basis point of many bonds, as `yields`.";
 
+// Market presets: the same Bill and Bond types, a market's conventions filled in
+
+constexpr const char* kUsTreasuryBill =
+    R"(A US Treasury bill: ACT/360, settling T+1 on the "US" calendar (following), quoted by
+price per unit of face value (PRICE, the default) or bank discount rate (RATE).)";
+constexpr const char* kUsTreasury =
+    R"(A US Treasury note or bond: semiannual coupons, ACT/ACT (ICMA), T+1 on the "US"
+calendar, the street yield (yield_calc_type=YieldCalcType.TREASURY for the Treasury's own);
+the month-end rule when the dated (or first coupon) date is a month end. The dated date is the
+issue date unless given.)";
+constexpr const char* kUkGilt =
+    R"(A UK gilt: semiannual coupons, ACT/ACT (ICMA), T+1 on the "UK" calendar, ex-dividend
+after the record date seven business days before each coupon, the street (gross redemption)
+yield.)";
+constexpr const char* kGermanBund =
+    R"(A German Bund: annual coupons, ACT/ACT (ICMA), T+2 on the "TARGET" calendar, the street
+yield compounded annually.)";
+constexpr const char* kJapanJgb =
+    R"(A Japanese government bond: semiannual coupons, T+1 on a calendar named "JP" that the
+context must hold, quoted on the simple yield; coupons and accrued interest ACT/ACT (ICMA).)";
+constexpr const char* kUsCorporate =
+    R"(A US corporate bond: semiannual coupons, 30/360 US, T+1 on the "US" calendar, the street
+yield; issuer names the issuer.)";
+
 }  // namespace tarnbeck::docs

@@ -575,3 +575,103 @@ def bond_equivalent_yields(
     bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
     """Bond-equivalent yields of many bills, as bank_discount_rates."""
+
+def us_treasury_bill(
+    *,
+    issue_date: _DateArg,
+    maturity_date: _DateArg,
+    quote: float,
+    quote_type: QuoteType = ...,
+    face_value: float = 100.0,
+    calendar: str = "US",
+) -> Bill:
+    """A US Treasury bill: ACT/360, settling T+1 on the "US" calendar (following), quoted by
+    price per unit of face value (PRICE, the default) or bank discount rate (RATE)."""
+
+def us_treasury(
+    *,
+    issue_date: _DateArg,
+    maturity_date: _DateArg,
+    coupon_rate: float,
+    quote: float,
+    quote_type: QuoteType = ...,
+    dated_date: _DateArg | None = None,
+    first_coupon_date: _DateArg | None = None,
+    face_value: float = 100.0,
+    calendar: str | None = None,
+    yield_calc_type: YieldCalcType | None = None,
+    issuer: str | None = None,
+) -> Bond:
+    """A US Treasury note or bond: semiannual coupons, ACT/ACT (ICMA), T+1 on the "US"
+    calendar, the street yield (yield_calc_type=YieldCalcType.TREASURY for the Treasury's own);
+    the month-end rule when the dated (or first coupon) date is a month end. The dated date is the
+    issue date unless given."""
+
+def uk_gilt(
+    *,
+    issue_date: _DateArg,
+    maturity_date: _DateArg,
+    coupon_rate: float,
+    quote: float,
+    quote_type: QuoteType = ...,
+    dated_date: _DateArg | None = None,
+    first_coupon_date: _DateArg | None = None,
+    face_value: float = 100.0,
+    calendar: str | None = None,
+    yield_calc_type: YieldCalcType | None = None,
+    issuer: str | None = None,
+) -> Bond:
+    """A UK gilt: semiannual coupons, ACT/ACT (ICMA), T+1 on the "UK" calendar, ex-dividend
+    after the record date seven business days before each coupon, the street (gross redemption)
+    yield."""
+
+def german_bund(
+    *,
+    issue_date: _DateArg,
+    maturity_date: _DateArg,
+    coupon_rate: float,
+    quote: float,
+    quote_type: QuoteType = ...,
+    dated_date: _DateArg | None = None,
+    first_coupon_date: _DateArg | None = None,
+    face_value: float = 100.0,
+    calendar: str | None = None,
+    yield_calc_type: YieldCalcType | None = None,
+    issuer: str | None = None,
+) -> Bond:
+    """A German Bund: annual coupons, ACT/ACT (ICMA), T+2 on the "TARGET" calendar, the street
+    yield compounded annually."""
+
+def japan_jgb(
+    *,
+    issue_date: _DateArg,
+    maturity_date: _DateArg,
+    coupon_rate: float,
+    quote: float,
+    quote_type: QuoteType = ...,
+    dated_date: _DateArg | None = None,
+    first_coupon_date: _DateArg | None = None,
+    face_value: float = 100.0,
+    calendar: str | None = None,
+    yield_calc_type: YieldCalcType | None = None,
+    issuer: str | None = None,
+) -> Bond:
+    """A Japanese government bond: semiannual coupons, T+1 on a calendar named "JP" that the
+    context must hold, quoted on the simple yield; coupons and accrued interest ACT/ACT (ICMA)."""
+
+def us_corporate(
+    *,
+    issue_date: _DateArg,
+    maturity_date: _DateArg,
+    coupon_rate: float,
+    quote: float,
+    quote_type: QuoteType = ...,
+    dated_date: _DateArg | None = None,
+    first_coupon_date: _DateArg | None = None,
+    face_value: float = 100.0,
+    calendar: str | None = None,
+    yield_calc_type: YieldCalcType | None = None,
+    issuer: str | None = None,
+) -> Bond:
+    """A US corporate bond: semiannual coupons, 30/360 US, T+1 on the "US" calendar, the street
+    yield; issuer names the issuer."""
