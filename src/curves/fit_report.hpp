@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <date/date.h>
@@ -46,6 +47,12 @@ struct FitReport {
     // Where the curve's times run from and how: what zero_rate_errors turns dates into.
     std::optional<date::year_month_day> curve_date;
     Calendar::DayCountMethod day_count = Calendar::DayCountMethod::ACT_365F;
+    // Per instrument, for a report on a curve's instruments (empty for one built from numbers
+    // alone): market yield - model yield in basis points, the yields of the market and model
+    // prices by the instrument's own measure (positive: the instrument is cheap to the curve);
+    // and its issuer and maturity date.
+    std::vector<double> yield_residuals;
+    std::vector<std::pair<std::string, date::year_month_day>> labels;
 };
 
 // The report of `model` on the gathered prices and flows, after a search that ended as

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,7 @@ constexpr const char* kWeightCountMiddle = " weights: one is needed for each of 
 constexpr const char* kBadWeightPrefix = "Weight ";
 constexpr const char* kBadWeightMiddle = " must be a finite number of at least 0: got ";
 constexpr const char* kCalibrationFailed = "Calibration failed!";
+constexpr double kBasisPoint = 1e-4;
 constexpr const char* kTooManyQuotesPrefix = "Cannot set ";
 constexpr const char* kTooManyQuotesMiddle = " quotes on a curve of ";
 constexpr const char* kTooManyQuotesSuffix = " instruments";
@@ -118,11 +121,47 @@ NielsonSiegelSvenssonModel NSSBondCurve::calibrate(const EvaluationContext& ctx)
     return fitted.model;
 }
 
+namespace {
+// The labels and yield residuals of a report on `instruments`. The yields are of the report's own market and model prices, each
+// instrument valued as the fit valued it, at the curve date.
+void describe_instruments(FitReport& report,
+                          const std::vector<LinearInstruments::DebtInstrument*>& instruments,
+                          const EvaluationContext& ctx) {
+    if (instruments.size() != report.model_prices.size()) {
+        return;  // the instruments were forgotten meanwhile: nothing to label
+    }
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+        const LinearInstruments::DebtInstrument& instrument = *instruments[i];
+        report.labels.emplace_back(instrument.get_issuer(), instrument.get_maturity_date());
+        // A report says how a failed search ended rather than fail: a price with no yield (a
+        // diverged model's) gives NaN.
+        double residual = std::numeric_limits<double>::quiet_NaN();
+        try {
+            const double market = instrument.yield_at_price(report.market_prices[i], ctx);
+            const double model = instrument.yield_at_price(report.model_prices[i], ctx);
+            residual = (market - model) / kBasisPoint;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+        report.yield_residuals.push_back(residual);
+    }
+}
+}  // namespace
+
 FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
     CalibrationData data({}, {}, {}, discounting_type);
     const CurveState fitted = ensure_fit(ctx, &data);
     FitReport report = make_fit_report(data, fitted.model, fitted.last_fit, curve_date, dcm);
     report.stale = quotes_differ(fitted.fitted_quotes, data.quotes);
+    std::vector<LinearInstruments::DebtInstrument*> instruments;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        instruments = instruments_;
+    }
+    EvaluationContext at_curve_date = ctx;
+    at_curve_date.market_date = curve_date;
+    describe_instruments(report, instruments, at_curve_date);
     return report;
 }
 

@@ -65,6 +65,7 @@ public:
     // aimed at a null entry.
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
     date::year_month_day get_curve_date() const override { return curve_date; }
+    Calendar::DayCountMethod get_day_count() const override { return dcm; }
     // One fit check for all the dates, then the model at each.
     std::vector<double> get_spot_rates(const EvaluationContext& ctx,
                                        const std::vector<date::sys_days>& dates) override;

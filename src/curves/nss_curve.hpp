@@ -31,6 +31,7 @@ public:
     // std::invalid_argument.
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
     date::year_month_day get_curve_date() const override { return curve_date; }
+    Calendar::DayCountMethod get_day_count() const override { return dcm; }
     std::vector<double> get_spot_rates(const EvaluationContext& ctx,
                                        const std::vector<date::sys_days>& dates) override;
     std::vector<double> get_dfs(const EvaluationContext& ctx,

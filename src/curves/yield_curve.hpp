@@ -8,6 +8,7 @@
 #include <date/date.h>
 
 #include "core/evaluation_context.hpp"
+#include "dates/day_count.hpp"
 #include "instruments/quote_type.hpp"
 
 namespace YieldCurves {
@@ -24,6 +25,8 @@ public:
     virtual void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) = 0;
     // The date every time of the curve runs from, under the curve's own day count.
     virtual date::year_month_day get_curve_date() const = 0;
+    // The day count the curve measures its times in, from the curve date.
+    virtual Calendar::DayCountMethod get_day_count() const = 0;
 
     // The three queries for many dates at once, element i equal to the single-date query of
     // date i (the first failing date's error propagates unchanged). A curve overrides them

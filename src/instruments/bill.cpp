@@ -9,10 +9,20 @@
 namespace LinearInstruments {
 
 namespace {
+constexpr const char* kNoTimeLeft = "Cannot find the discount rate of a bill with no time left";
+
 [[noreturn]] void throw_unsupported_quote(QuoteType quote_type) {
     throw std::runtime_error(messages::kQuoteTypePrefix +
                              std::to_string(static_cast<int>(quote_type)) +
                              messages::kNotSupportedForBills);
+}
+
+// The discount rate that a price over `years` years is the price of.
+double discount_rate_of(double price, double years) {
+    if (!(years > 0.0)) {
+        throw std::runtime_error(kNoTimeLeft);
+    }
+    return (1.0 - price) / years;
 }
 }  // namespace
 
@@ -45,6 +55,29 @@ std::vector<CashFlow> Bill::flows(const EvaluationContext& ctx) const {
 }
 
 double Bill::market_price(const EvaluationContext& ctx) const { return price(ctx); }
+
+double Bill::yield_at_price(double dirty_price, const EvaluationContext& ctx) const {
+    const double years =
+        with_view(ctx, [&](View& view) { return period(view, ctx).year_fraction; });
+    return discount_rate_of(dirty_price, years);
+}
+
+double Bill::market_yield(const EvaluationContext& ctx) const {
+    return with_view(ctx, [&](View& view) {
+        const auto [quote, quote_type] = view.quote();
+        switch (quote_type) {
+        case QuoteType::RATE:
+            return quote;
+        case QuoteType::PRICE:
+            return discount_rate_of(quote, period(view, ctx).year_fraction);
+        case QuoteType::SPREAD:
+        case QuoteType::CLEAN_PRICE:
+        case QuoteType::DIRTY_PRICE:
+            break;
+        }
+        throw_unsupported_quote(quote_type);
+    });
+}
 
 double Bill::price(const EvaluationContext& ctx) const {
     return with_view(ctx, [&](View& view) { return price_in(view, ctx); });

@@ -17,6 +17,11 @@ public:
     std::vector<CashFlow> flows(const EvaluationContext& ctx) const override;
     // The bill's price.
     double market_price(const EvaluationContext& ctx) const override;
+    // The discount rate that gives this price: (1 - P) / t over the bill's t years, the inverse
+    // of a RATE quote's price (unlike discount_rate of a PRICE quote).
+    double yield_at_price(double dirty_price, const EvaluationContext& ctx) const override;
+    // The RATE quote itself, else the discount rate of the quoted price.
+    double market_yield(const EvaluationContext& ctx) const override;
 
     // Price per unit of face value from a RATE (discount rate) or PRICE quote.
     double price(const EvaluationContext& ctx) const;

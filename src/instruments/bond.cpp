@@ -71,6 +71,8 @@ std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) 
 
 namespace {
 constexpr const char* kSettlementPastMaturity = "Settlement Date is past Maturity";
+constexpr const char* kNoYieldForPrice =
+    "Cannot find the yield of a dirty price that is not a positive finite number";
 }  // namespace
 
 const std::vector<SchedulePeriod>& Bond::schedule_in(View& view,
@@ -155,6 +157,16 @@ std::vector<CashFlow> Bond::flows(const EvaluationContext& ctx) const {
 }
 
 double Bond::market_price(const EvaluationContext& ctx) const { return dirty_price(ctx); }
+
+double Bond::yield_at_price(double dirty_price, const EvaluationContext& ctx) const {
+    // No yield of any measure prices a bond at nothing or below.
+    if (!(dirty_price > 0.0) || !std::isfinite(dirty_price)) {
+        throw std::runtime_error(kNoYieldForPrice);
+    }
+    return solve_yield(*this, dirty_price, ctx);
+}
+
+double Bond::market_yield(const EvaluationContext& ctx) const { return yield(ctx); }
 
 double Bond::accrued_interests(const EvaluationContext& ctx) const {
     return with_view(ctx, [&](View& view) { return accrued_in(view, ctx); });

@@ -37,6 +37,10 @@ public:
     std::vector<CashFlow> flows(const EvaluationContext& ctx) const override;
     // The dirty price.
     double market_price(const EvaluationContext& ctx) const override;
+    // The yield by the bond's measure whose dirty price is `dirty_price` (solve_yield).
+    double yield_at_price(double dirty_price, const EvaluationContext& ctx) const override;
+    // yield().
+    double market_yield(const EvaluationContext& ctx) const override;
     // The full schedule from the dated date, built once with the first context's calendar.
     std::vector<SchedulePeriod> coupon_schedule(const EvaluationContext& ctx) const;
 

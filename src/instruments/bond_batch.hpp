@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -62,7 +63,7 @@ std::vector<double> value_each(const std::vector<const Instrument*>& items,
 
 // Any valuation of one bond, over many, with the failure handling above. Null entries are
 // refused with std::invalid_argument before any bond is valued.
-using BondValuation = double (*)(const Bond& bond, const EvaluationContext& ctx);
+using BondValuation = std::function<double(const Bond& bond, const EvaluationContext& ctx)>;
 std::vector<double> value_bonds(const std::vector<const Bond*>& bonds, const EvaluationContext& ctx,
                                 BatchErrors errors, BondValuation valuation);
 

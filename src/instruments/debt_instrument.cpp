@@ -28,6 +28,14 @@ double DebtInstrument::market_price(const EvaluationContext&) const {
     throw std::runtime_error(messages::kUnsupportedInstrument);
 }
 
+double DebtInstrument::yield_at_price(double, const EvaluationContext&) const {
+    throw std::runtime_error(messages::kUnsupportedInstrument);
+}
+
+double DebtInstrument::market_yield(const EvaluationContext&) const {
+    throw std::runtime_error(messages::kUnsupportedInstrument);
+}
+
 double DebtInstrument::get_quote() const { return state_.quote().first; }
 
 QuoteType DebtInstrument::get_quote_type() const { return state_.quote().second; }

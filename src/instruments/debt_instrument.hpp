@@ -36,6 +36,11 @@ public:
     // The price per unit of face value that a curve fits its model to, read from the quote.
     // An instrument kind that no curve can fit keeps this version, which refuses.
     virtual double market_price(const EvaluationContext& ctx) const;
+    // The yield by the instrument's own measure at a dirty price per unit of face value (a
+    // bond's yield, a bill's discount rate), and the same at its quote. An instrument kind with
+    // no yield keeps these versions, which refuse.
+    virtual double yield_at_price(double dirty_price, const EvaluationContext& ctx) const;
+    virtual double market_yield(const EvaluationContext& ctx) const;
 
     const std::string& get_issuer() const { return issuer; }
     const std::string& get_currency() const { return currency; }

@@ -5,6 +5,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "curves/yield_curve.hpp"
 #include "instruments/bond.hpp"
 #include "instruments/debt_instrument.hpp"
 
@@ -12,6 +13,8 @@ namespace tarnbeck {
 
 // Curves beside the fitted one: registered after NSSBondCurve.
 void bind_analytics_curves(pybind11::module_& m);
+// The relative-value analytics every curve answers.
+void bind_curve_analytics(pybind11::class_<YieldCurves::YieldCurve>& curve);
 void bind_bond_analytics(
     pybind11::class_<LinearInstruments::Bond, LinearInstruments::DebtInstrument>& bond);
 void bind_analytics_functions(pybind11::module_& m);

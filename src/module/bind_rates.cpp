@@ -94,6 +94,7 @@ void bind_yield_curve(py::module_& m) {
              py::arg("context"), py::arg("dates"), py::pos_only())
         .def("forward_rates", &forward_rates, docs::kForwardRates, py::arg("context"),
              py::arg("starts"), py::arg("ends"), py::pos_only());
+    bind_curve_analytics(curve);
     note_date_array_units(curve, {"zero_rates", "discount_factors", "forward_rates"});
 }
 
@@ -345,11 +346,62 @@ ConstructorCall fit_report_call(const FitReport& report) {
     if (!report.uncertainty_note.empty()) {
         call.keywords["uncertainty_note"] = report.uncertainty_note;
     }
+    if (!report.yield_residuals.empty()) {
+        call.keywords["yield_residuals"] = report.yield_residuals;
+    }
+    if (!report.labels.empty()) {
+        call.keywords["labels"] = report.labels;
+    }
     if (report.curve_date) {
         call.keywords["curve_date"] = *report.curve_date;
         call.keywords["day_count"] = report.day_count;
     }
     return call;
+}
+
+using Labels = std::vector<std::pair<std::string, date::year_month_day>>;
+
+constexpr const char* kNoPandas =
+    "FitReport.to_frame() needs pandas: install the optional extra tarnbeck[pandas]";
+
+// A column of `count` entries: the values when the report has one per instrument, else None.
+template <typename Values>
+py::object column(const Values& values, std::size_t count) {
+    if (values.size() == count) {
+        return py::cast(values);
+    }
+    return py::list(py::cast(std::vector<py::object>(count, py::none())));
+}
+
+py::object fit_report_frame(const FitReport& report) {
+    py::module_ pandas;
+    try {
+        pandas = py::module_::import("pandas");
+    } catch (py::error_already_set& error) {
+        if (!error.matches(PyExc_ImportError)) {
+            throw;
+        }
+        py::raise_from(error, PyExc_ImportError, kNoPandas);
+        throw py::error_already_set();
+    }
+    const std::size_t count = report.market_prices.size();
+    std::vector<py::object> issuers(count, py::none());
+    std::vector<py::object> maturities(count, py::none());
+    if (report.labels.size() == count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            issuers[i] = py::cast(report.labels[i].first);
+            maturities[i] = py::cast(report.labels[i].second);
+        }
+    }
+    py::dict columns;
+    columns["issuer"] = issuers;
+    columns["maturity"] = maturities;
+    columns["market_price"] = report.market_prices;
+    columns["model_price"] = column(report.model_prices, count);
+    columns["price_error"] = column(report.price_errors, count);
+    columns["yield_residual_bp"] = column(report.yield_residuals, count);
+    columns["weight"] = column(report.weights, count);
+    return pandas.attr("DataFrame")(columns);
 }
 
 constexpr const char* kReportShapePrefix = "A fit report's ";
@@ -367,7 +419,8 @@ FitReport new_fit_report(CalibrationMethod method, bool converged, int status, s
                          const std::optional<MatrixRows>& covariance_rows, double condition_number,
                          std::string uncertainty_note,
                          std::optional<date::year_month_day> curve_date,
-                         Calendar::DayCountMethod day_count) {
+                         Calendar::DayCountMethod day_count,
+                         std::vector<double> yield_residuals, Labels labels) {
     FitReport report;
     report.method = method;
     report.converged = converged;
@@ -405,6 +458,8 @@ FitReport new_fit_report(CalibrationMethod method, bool converged, int status, s
     report.uncertainty_note = std::move(uncertainty_note);
     report.curve_date = curve_date;
     report.day_count = day_count;
+    report.yield_residuals = std::move(yield_residuals);
+    report.labels = std::move(labels);
     return report;
 }
 
@@ -439,7 +494,8 @@ void bind_fit_report(py::module_& m) {
              py::arg("outliers") = std::vector<std::size_t>{}, py::arg("jacobian") = py::none(),
              py::arg("covariance") = py::none(), py::arg("condition_number") = 0.0,
              py::arg("uncertainty_note") = "", py::arg("curve_date") = py::none(),
-             py::arg("day_count") = Calendar::DayCountMethod::ACT_365F)
+             py::arg("day_count") = Calendar::DayCountMethod::ACT_365F,
+             py::arg("yield_residuals") = std::vector<double>{}, py::arg("labels") = Labels{})
         .def_readonly("method", &FitReport::method, docs::kReportMethod)
         .def_readonly("converged", &FitReport::converged, docs::kReportConverged)
         .def_readonly("status", &FitReport::status, docs::kReportStatus)
@@ -475,6 +531,10 @@ void bind_fit_report(py::module_& m) {
                 return to_float_array(YieldCurves::zero_rate_errors(report, days));
             },
             docs::kReportZeroRateErrors, py::arg("dates"), py::pos_only())
+        .def_readonly("yield_residuals", &FitReport::yield_residuals,
+                      docs::kReportYieldResiduals)
+        .def_readonly("labels", &FitReport::labels, docs::kReportLabels)
+        .def("to_frame", &fit_report_frame, docs::kReportToFrame)
         .def("__repr__", &YieldCurves::describe);
     def_pickle(report, fit_report_call);
 }

@@ -14,6 +14,7 @@
 #include "instruments/bill.hpp"
 #include "instruments/bond.hpp"
 #include "instruments/bond_batch.hpp"
+#include "instruments/debt_instrument.hpp"
 #include "module/array_adapters.hpp"
 #include "module/gil_release.hpp"
 
@@ -26,6 +27,7 @@ struct InstrumentSequence {
 };
 using BondSequence = InstrumentSequence<LinearInstruments::Bond>;
 using BillSequence = InstrumentSequence<LinearInstruments::Bill>;
+using DebtInstrumentSequence = InstrumentSequence<LinearInstruments::DebtInstrument>;
 
 // A native loop over many instruments as a binding: the instruments, a context and the name of
 // the error policy in; a float64 array out, computed without the GIL.
@@ -65,6 +67,10 @@ struct instrument_sequence_name<LinearInstruments::Bond> {
 template <>
 struct instrument_sequence_name<LinearInstruments::Bill> {
     static constexpr auto name = const_name("Sequence[Bill]");
+};
+template <>
+struct instrument_sequence_name<LinearInstruments::DebtInstrument> {
+    static constexpr auto name = const_name("Sequence[DebtInstrument]");
 };
 
 template <typename Instrument>

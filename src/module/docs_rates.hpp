@@ -67,10 +67,10 @@ their differences (per unit of face value). Built by NSSBondCurve.fit_report; th
 constructor takes every field in attribute order, so that a report pickles and copies.)";
 
 constexpr const char* kFitReportInit =
-    R"(A report with every field given, in attribute order, stale and the fields of the fit's
-uncertainty keyword-only (what pickling and copying call). ValueError for weights that are not
-one per instrument, a jacobian that is not of one row of six per instrument or a covariance
-that is not 6 x 6.)";
+    R"(A report with every field given, in attribute order, stale, the fields of the fit's
+uncertainty and the per-instrument yield_residuals and labels keyword-only (what pickling and
+copying call). ValueError for weights that are not one per instrument, a jacobian that is not
+of one row of six per instrument or a covariance that is not 6 x 6.)";
 constexpr const char* kReportMethod = "The method of the search.";
 constexpr const char* kReportConverged = "Whether the search converged.";
 constexpr const char* kReportStatus = "The minimiser's status code.";
@@ -121,6 +121,16 @@ constexpr const char* kReportZeroRateErrors =
     R"(The zero rates' standard errors at dates (for a confidence band: rate +- z x error),
 sqrt(g^T C g) with g the rate's slopes to the parameters. ValueError with the uncertainty_note
 where there is no covariance; RuntimeError for a date before the curve date.)";
+constexpr const char* kReportYieldResiduals =
+    R"(Per instrument, market yield minus model yield in basis points, the yields of the
+report's market and model prices by the instrument's own measure at the curve date
+(positive: cheap to the curve; NaN where a price has no yield). Empty for a report built
+from numbers alone.)";
+constexpr const char* kReportLabels = "Per instrument, (issuer, maturity date).";
+constexpr const char* kReportToFrame =
+    R"(The report per instrument as a pandas DataFrame: issuer, maturity, market and model
+price, price error, yield residual in bp and weight. Needs pandas (the optional extra
+tarnbeck[pandas]); ImportError without it.)";
 
 constexpr const char* kNssBondCurve =
     R"(A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
@@ -313,5 +323,38 @@ context must hold, quoted on the simple yield; coupons and accrued interest ACT/
 constexpr const char* kUsCorporate =
     R"(A US corporate bond: semiannual coupons, 30/360 US, T+1 on the "US" calendar, the street
 yield; issuer names the issuer.)";
+
+// Relative value against a curve
+
+constexpr const char* kModelPrices =
+    R"(Model dirty prices per unit of face value: each instrument valued with the curve date as
+the market date, its flows discounted by the curve and carried to its settlement date,
+sum(amount x df(payment)) / df(settlement). A failure names the instrument: "Instrument at
+position i: " and its message.)";
+constexpr const char* kModelYields =
+    R"(Model yields: each instrument's own yield measure at its model dirty price (a bond's
+yield by its yield_calc_type, a bill's discount rate (1 - P) / t), annual decimal fractions.)";
+constexpr const char* kYieldResiduals =
+    R"(Yield residuals in basis points: market yield minus model yield, both at the curve date
+(positive: the instrument yields more than the curve says, it is cheap).)";
+constexpr const char* kParYields =
+    R"(Par yields: the coupon rate (annual decimal) of a bond dated and settling on the curve
+date, maturing on each date, paying frequency coupons a year (ACT/ACT ICMA periods rolled
+forward from the curve date, a short last period), that the curve prices at par. ValueError
+for a frequency other than 1, 2, 3, 4, 6 or 12 and for a maturity not after the curve date.)";
+constexpr const char* kKeyRateDurations =
+    R"(Key-rate durations in years, shape (instruments, tenors): -(dP/dh)/P of the model dirty
+price for a bump h of the curve's continuously compounded zero rates shaped as the hat on
+each key tenor (default 3M, 1Y, 2Y, 5Y, 10Y, 20Y, 30Y from the curve date; linear in curve
+time between neighbouring keys, flat beyond the first and the last). A row sums to the
+parallel zero-rate duration. Tenors are Tenor objects or their texts; ValueError for none
+or for key dates that do not increase strictly.)";
+constexpr const char* kZSpread =
+    R"(Z-spread to a curve: the constant spread (annual decimal) added to the curve's zero rates
+that reprices the bond's market dirty price, the bond valued with the curve date as the
+market date. compounding="continuous" adds it to continuously compounded zero rates,
+"periodic" to zero rates compounded at the bond's coupon frequency. RuntimeError when no
+spread reprices the price.)";
+constexpr const char* kZSpreads = "Z-spreads of many bonds to one curve, as `yields`.";
 
 }  // namespace tarnbeck::docs

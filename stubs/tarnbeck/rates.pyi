@@ -1,6 +1,6 @@
 import datetime
 from collections.abc import Sequence
-from typing import ClassVar, Literal
+from typing import Any, ClassVar, Literal
 
 import numpy as np
 import numpy.typing as npt
@@ -85,6 +85,46 @@ class YieldCurve(metaclass=_NativeType):
     ) -> _FloatArray:
         """Forward rates for pairs of dates: element i equals forward_rate(context, starts[i],
         ends[i]); ValueError when the lengths differ."""
+    # Relative value on the curve's clock: each instrument valued with the curve date as the
+    # market date, times from the curve date under the curve's day count. A failure names the
+    # instrument: "Instrument at position i: " + its message.
+    def model_prices(
+        self, context: EvaluationContext, instruments: Sequence[DebtInstrument], /
+    ) -> _FloatArray:
+        """Model dirty prices per unit of face value: each instrument valued with the curve date
+        as the market date, its flows discounted by the curve and carried to its settlement
+        date, sum(amount x df(payment)) / df(settlement)."""
+    def model_yields(
+        self, context: EvaluationContext, instruments: Sequence[DebtInstrument], /
+    ) -> _FloatArray:
+        """Model yields: each instrument's own yield measure at its model dirty price (a bond's
+        yield, a bill's discount rate), annual decimal fractions."""
+    def yield_residuals(
+        self, context: EvaluationContext, instruments: Sequence[DebtInstrument], /
+    ) -> _FloatArray:
+        """Yield residuals in basis points: market yield minus model yield, both at the curve
+        date (positive: the instrument is cheap to the curve)."""
+    def par_yields(
+        self, context: EvaluationContext, maturities: _Dates, /, *, frequency: int = 2
+    ) -> _FloatArray:
+        """Par yields: the coupon rate (annual decimal) of a bond dated and settling on the curve
+        date, maturing on each date, paying `frequency` coupons a year (ACT/ACT ICMA periods
+        rolled from the curve date), that the curve prices at par. ValueError for a frequency
+        other than 1, 2, 3, 4, 6 or 12 and for a maturity not after the curve date."""
+    def key_rate_durations(
+        self,
+        context: EvaluationContext,
+        instruments: Sequence[DebtInstrument],
+        /,
+        *,
+        tenors: Sequence[Tenor | str] | None = None,
+    ) -> _FloatArray:
+        """Key-rate durations in years, shape (instruments, tenors): -(dP/dh)/P of the model
+        dirty price for a bump h of the curve's continuously compounded zero rates shaped as the
+        hat on each key tenor (default 3M, 1Y, 2Y, 5Y, 10Y, 20Y, 30Y from the curve date;
+        linear in curve time between neighbouring keys, flat beyond the first and last). A row
+        sums to the parallel zero-rate duration. ValueError for no tenors or key dates that do
+        not increase strictly."""
 
 class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     """The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and
@@ -220,6 +260,8 @@ class FitReport(metaclass=_NativeType):
         uncertainty_note: str = "",
         curve_date: _DateArg | None = None,
         day_count: DCM = ...,
+        yield_residuals: Sequence[float] = [],
+        labels: Sequence[tuple[str, datetime.date]] = [],
     ) -> None:
         """A report with every field given, in attribute order, stale and the fields of the fit's
         uncertainty keyword-only (what pickling and copying call). ValueError for weights that are not
@@ -306,6 +348,19 @@ class FitReport(metaclass=_NativeType):
         """The zero rates' standard errors at dates (for a confidence band: rate +- z x error),
         sqrt(g^T C g) with g the rate's slopes to the parameters. ValueError with the uncertainty_note
         where there is no covariance; RuntimeError for a date before the curve date."""
+    @property
+    def yield_residuals(self) -> list[float]:
+        """Per instrument, market yield minus model yield in basis points, the yields of the
+        report's market and model prices by the instrument's own measure at the curve date
+        (positive: cheap to the curve; NaN where a price has no yield). Empty for a report
+        built from numbers alone."""
+    @property
+    def labels(self) -> list[tuple[str, datetime.date]]:
+        """Per instrument, (issuer, maturity date)."""
+    def to_frame(self) -> Any:
+        """The report per instrument as a pandas DataFrame: issuer, maturity, market and model
+        price, price error, yield residual in bp and weight. Needs pandas (the optional extra
+        tarnbeck[pandas]); ImportError without it."""
 
 class NSSBondCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
@@ -517,6 +572,19 @@ class Bond(DebtInstrument):
     def yield_value_bp(self, context: EvaluationContext, /) -> float:
         """Yield value of a basis point: the yield change (a decimal) for a price change of
         1e-4 per unit of face value, 1e-4 / -(dP/dy)."""
+    def z_spread(
+        self,
+        context: EvaluationContext,
+        curve: YieldCurve,
+        /,
+        *,
+        compounding: Literal["continuous", "periodic"] = "continuous",
+    ) -> float:
+        """Z-spread to a curve: the constant spread (annual decimal) added to the curve's zero
+        rates that reprices the bond's market dirty price, the bond valued with the curve date
+        as the market date. "continuous" adds it to continuously compounded zero rates,
+        "periodic" to zero rates compounded at the bond's coupon frequency. RuntimeError when
+        no spread reprices the price."""
 
 def yields(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
@@ -559,6 +627,17 @@ def yield_values_bp(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
 ) -> _FloatArray:
     """Yield values of a basis point of many bonds, as `yields`."""
+
+def z_spreads(
+    bonds: Sequence[Bond],
+    context: EvaluationContext,
+    curve: YieldCurve,
+    /,
+    *,
+    compounding: Literal["continuous", "periodic"] = "continuous",
+    errors: Literal["raise", "nan"] = ...,
+) -> _FloatArray:
+    """Z-spreads of many bonds to one curve, as `yields`."""
 
 def bank_discount_rates(
     bills: Sequence[Bill], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...

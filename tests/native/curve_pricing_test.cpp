@@ -42,6 +42,7 @@ public:
     }
     void set_quotes(const std::vector<std::pair<double, QuoteType>>&) override {}
     year_month_day get_curve_date() const override { return kCurveDate; }
+    DayCountMethod get_day_count() const override { return DayCountMethod::ACT_365F; }
 
     static double days_from_curve_date(const year_month_day& day) {
         return static_cast<double>((date::sys_days{day} - date::sys_days{kCurveDate}).count());
