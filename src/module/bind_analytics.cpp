@@ -166,7 +166,9 @@ void bind_bond_analytics(py::class_<Bond, LinearInstruments::DebtInstrument>& bo
         .def("dv01", bond_method(&LinearInstruments::dv01), docs::kDv01, py::arg("context"),
              py::pos_only())
         .def("yield_value_bp", bond_method(&LinearInstruments::yield_value_bp), docs::kYieldValueBp,
-             py::arg("context"), py::pos_only());
+             py::arg("context"), py::pos_only())
+        .def("z_spread", &z_spread_method, docs::kZSpread, py::arg("context"), py::arg("curve"),
+             py::pos_only(), py::kw_only(), py::arg("compounding") = "continuous");
 }
 
 void bind_analytics_functions(py::module_& m) {

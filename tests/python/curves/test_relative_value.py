@@ -170,13 +170,6 @@ class TestFitReport:
         # The cheapened bond (its price lowered) yields more than the curve says.
         assert report.yield_residuals[4] > 0 > report.yield_residuals[7]
 
-    def test_the_global_reports_residuals_are_the_curves(self, fitted):
-        curve, held, ctx, report = fitted
-        if report.method != GLOBAL:
-            pytest.skip("only the global fit values on the curve's clock")
-        assert report.yield_residuals == pytest.approx(
-            list(curve.yield_residuals(ctx, held)), abs=1e-5)
-
     def test_it_pickles_with_them(self, fitted):
         report = fitted[3]
         twin = pickle.loads(pickle.dumps(report))
@@ -200,6 +193,17 @@ class TestFitReport:
         optional("pandas")
         frame = report.to_frame()
         assert frame["issuer"].isna().all() and frame["weight"].isna().all()
+
+
+def test_a_global_reports_residuals_are_the_fitted_curves():
+    """A global fit values on the curve's clock, so its report's residuals are the curve's."""
+    held = exact_market(TRUTH)
+    held[4].set_quote(held[4].quote - 0.004, QT.DIRTY_PRICE)
+    curve = nss_curve(held)
+    ctx = curve_context(method=GLOBAL)
+    report = curve.fit_report(ctx)
+    assert report.yield_residuals == pytest.approx(list(curve.yield_residuals(ctx, held)),
+                                                   abs=1e-5)
 
 
 def test_to_frame_without_pandas_says_what_is_missing(monkeypatch):
