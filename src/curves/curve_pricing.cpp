@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "curves/model_clock.hpp"
+#include "dates/day_count.hpp"
 #include "instruments/messages.hpp"
 
 namespace YieldCurves {
@@ -46,14 +46,14 @@ CurveFlows curve_flows(YieldCurve& curve, const EvaluationContext& ctx,
         throw std::runtime_error(kMaturedPrefix + maturity.str());
     }
     std::vector<double> discount_factors = curve.get_dfs(ctx, dates);
-    const date::year_month_day curve_date = curve.get_curve_date();
-    const Calendar::DayCountMethod dcm = curve.get_day_count();
-    priced.settlement_time = curve_time(curve_date, dcm, priced.settlement);
+    // Every date here is on or after the curve date: the curve has answered for them all.
+    const Calendar::YearsFrom years(date::sys_days{curve.get_curve_date()}, curve.get_day_count());
+    priced.settlement_time = years(date::sys_days{priced.settlement});
     priced.settlement_df = discount_factors.front();
     priced.times.reserve(flows.size());
     priced.amounts.reserve(flows.size());
     for (const CashFlow& flow : flows) {
-        priced.times.push_back(curve_time(curve_date, dcm, flow.payment_date));
+        priced.times.push_back(years(date::sys_days{flow.payment_date}));
         priced.amounts.push_back(flow.amount / instrument->face_value);
     }
     discount_factors.erase(discount_factors.begin());

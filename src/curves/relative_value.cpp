@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "curves/model_clock.hpp"
+#include "dates/day_count.hpp"
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor_arithmetic.hpp"
 #include "instruments/bond_schedule.hpp"
@@ -219,13 +219,13 @@ double z_spread(YieldCurve& curve, const EvaluationContext& ctx,
 }
 
 std::vector<double> par_yields(YieldCurve& curve, const EvaluationContext& ctx,
-                               const std::vector<date::year_month_day>& maturities, int frequency) {
+                               const std::vector<date::sys_days>& maturities, int frequency) {
     if (frequency <= 0 || frequency > 12 || 12 % frequency != 0) {
         throw std::invalid_argument(kBadFrequency);
     }
     const date::year_month_day curve_date = curve.get_curve_date();
-    for (const date::year_month_day& maturity : maturities) {
-        if (!(maturity > curve_date)) {
+    for (const date::sys_days maturity : maturities) {
+        if (!(maturity > date::sys_days{curve_date})) {
             throw std::invalid_argument(kEarlyMaturity);
         }
     }
@@ -233,10 +233,11 @@ std::vector<double> par_yields(YieldCurve& curve, const EvaluationContext& ctx,
     const Calendar::HolidayCalendar no_holidays;
     std::vector<double> yields;
     yields.reserve(maturities.size());
-    for (const date::year_month_day& maturity : maturities) {
+    for (const date::sys_days maturity : maturities) {
         const std::vector<SchedulePeriod> rows = LinearInstruments::generate_coupon_schedule(
-            curve_date, maturity, period, Calendar::BusinessDayConvention::NO_ADJ,
-            Calendar::DayCountMethod::ACT_ACT, no_holidays);
+            curve_date, date::year_month_day{maturity}, period,
+            Calendar::BusinessDayConvention::NO_ADJ, Calendar::DayCountMethod::ACT_ACT,
+            no_holidays);
         std::vector<date::sys_days> dates{date::sys_days{curve_date}};
         for (const SchedulePeriod& row : rows) {
             dates.emplace_back(row.accrual_end);
@@ -287,11 +288,12 @@ std::vector<double> key_rate_durations(YieldCurve& curve, const EvaluationContex
     }
     const date::year_month_day curve_date = curve.get_curve_date();
     const Calendar::HolidayCalendar no_holidays;
+    const Calendar::YearsFrom years(date::sys_days{curve_date}, curve.get_day_count());
     std::vector<double> keys;
     for (const Tenor& tenor : tenors) {
         const date::year_month_day key_date =
             add_tenor(curve_date, tenor, no_holidays, Calendar::BusinessDayConvention::NO_ADJ);
-        const double t = curve_time(curve_date, curve.get_day_count(), key_date);
+        const double t = years(date::sys_days{key_date});
         if (!keys.empty() && !(t > keys.back())) {
             throw std::invalid_argument(kUnorderedTenors);
         }

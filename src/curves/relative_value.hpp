@@ -68,7 +68,7 @@ double z_spread(YieldCurve& curve, const EvaluationContext& ctx,
 // for a short one. std::invalid_argument for a frequency that is not 1, 2, 3, 4, 6 or 12, or a
 // maturity not after the curve date.
 std::vector<double> par_yields(YieldCurve& curve, const EvaluationContext& ctx,
-                               const std::vector<date::year_month_day>& maturities, int frequency);
+                               const std::vector<date::sys_days>& maturities, int frequency);
 
 // The key tenors by default: 3M, 1Y, 2Y, 5Y, 10Y, 20Y, 30Y.
 std::vector<Tenor> default_key_tenors();

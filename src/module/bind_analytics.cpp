@@ -88,7 +88,7 @@ py::array_t<double> key_rate_durations(YieldCurve& curve, const EvaluationContex
 py::array_t<double> par_yields(YieldCurve& curve, const EvaluationContext& ctx,
                                const DateArray& maturities, int frequency) {
     return to_float_array(on_context_copy_without_gil(ctx, [&](const EvaluationContext& copy) {
-        return YieldCurves::par_yields(curve, copy, maturities.dates, frequency);
+        return YieldCurves::par_yields(curve, copy, maturities.days, frequency);
     }));
 }
 
