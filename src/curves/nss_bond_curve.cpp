@@ -122,8 +122,8 @@ NielsonSiegelSvenssonModel NSSBondCurve::calibrate(const EvaluationContext& ctx)
 }
 
 namespace {
-// The labels and yield residuals of a report on `instruments`. The yields are of the report's own market and model prices, each
-// instrument valued as the fit valued it, at the curve date.
+// The labels and yield residuals of a report on `instruments`. The yields are of the report's own
+// market and model prices, each instrument valued as the fit valued it, at the curve date.
 void describe_instruments(FitReport& report,
                           const std::vector<LinearInstruments::DebtInstrument*>& instruments,
                           const EvaluationContext& ctx) {

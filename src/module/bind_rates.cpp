@@ -409,18 +409,15 @@ constexpr const char* kJacobianShape = "jacobian needs 6 columns and one row per
 constexpr const char* kCovarianceShape = "covariance must be 6 x 6";
 constexpr const char* kWeightsShape = "weights need one number per instrument";
 
-FitReport new_fit_report(CalibrationMethod method, bool converged, int status, std::string message,
-                         int evaluations, const NielsonSiegelSvenssonModel& model,
-                         std::vector<double> market_prices, std::vector<double> model_prices,
-                         std::vector<double> price_errors, double rms_price_error,
-                         double max_abs_price_error, bool stale, std::vector<double> weights,
-                         std::vector<std::size_t> outliers,
-                         const std::optional<MatrixRows>& jacobian_rows,
-                         const std::optional<MatrixRows>& covariance_rows, double condition_number,
-                         std::string uncertainty_note,
-                         std::optional<date::year_month_day> curve_date,
-                         Calendar::DayCountMethod day_count,
-                         std::vector<double> yield_residuals, Labels labels) {
+FitReport new_fit_report(
+    CalibrationMethod method, bool converged, int status, std::string message, int evaluations,
+    const NielsonSiegelSvenssonModel& model, std::vector<double> market_prices,
+    std::vector<double> model_prices, std::vector<double> price_errors, double rms_price_error,
+    double max_abs_price_error, bool stale, std::vector<double> weights,
+    std::vector<std::size_t> outliers, const std::optional<MatrixRows>& jacobian_rows,
+    const std::optional<MatrixRows>& covariance_rows, double condition_number,
+    std::string uncertainty_note, std::optional<date::year_month_day> curve_date,
+    Calendar::DayCountMethod day_count, std::vector<double> yield_residuals, Labels labels) {
     FitReport report;
     report.method = method;
     report.converged = converged;
@@ -531,8 +528,7 @@ void bind_fit_report(py::module_& m) {
                 return to_float_array(YieldCurves::zero_rate_errors(report, days));
             },
             docs::kReportZeroRateErrors, py::arg("dates"), py::pos_only())
-        .def_readonly("yield_residuals", &FitReport::yield_residuals,
-                      docs::kReportYieldResiduals)
+        .def_readonly("yield_residuals", &FitReport::yield_residuals, docs::kReportYieldResiduals)
         .def_readonly("labels", &FitReport::labels, docs::kReportLabels)
         .def("to_frame", &fit_report_frame, docs::kReportToFrame)
         .def("__repr__", &YieldCurves::describe);

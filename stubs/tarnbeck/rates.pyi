@@ -91,26 +91,27 @@ class YieldCurve(metaclass=_NativeType):
     def model_prices(
         self, context: EvaluationContext, instruments: Sequence[DebtInstrument], /
     ) -> _FloatArray:
-        """Model dirty prices per unit of face value: each instrument valued with the curve date
-        as the market date, its flows discounted by the curve and carried to its settlement
-        date, sum(amount x df(payment)) / df(settlement)."""
+        """Model dirty prices per unit of face value: each instrument valued with the curve date as
+        the market date, its flows discounted by the curve and carried to its settlement date,
+        sum(amount x df(payment)) / df(settlement). A failure names the instrument: "Instrument at
+        position i: " and its message."""
     def model_yields(
         self, context: EvaluationContext, instruments: Sequence[DebtInstrument], /
     ) -> _FloatArray:
         """Model yields: each instrument's own yield measure at its model dirty price (a bond's
-        yield, a bill's discount rate), annual decimal fractions."""
+        yield by its yield_calc_type, a bill's discount rate (1 - P) / t), annual decimal fractions."""
     def yield_residuals(
         self, context: EvaluationContext, instruments: Sequence[DebtInstrument], /
     ) -> _FloatArray:
-        """Yield residuals in basis points: market yield minus model yield, both at the curve
-        date (positive: the instrument is cheap to the curve)."""
+        """Yield residuals in basis points: market yield minus model yield, both at the curve date
+        (positive: the instrument yields more than the curve says, it is cheap)."""
     def par_yields(
         self, context: EvaluationContext, maturities: _Dates, /, *, frequency: int = 2
     ) -> _FloatArray:
         """Par yields: the coupon rate (annual decimal) of a bond dated and settling on the curve
-        date, maturing on each date, paying `frequency` coupons a year (ACT/ACT ICMA periods
-        rolled from the curve date), that the curve prices at par. ValueError for a frequency
-        other than 1, 2, 3, 4, 6 or 12 and for a maturity not after the curve date."""
+        date, maturing on each date, paying frequency coupons a year (ACT/ACT ICMA periods rolled
+        forward from the curve date, a short last period), that the curve prices at par. ValueError
+        for a frequency other than 1, 2, 3, 4, 6 or 12 and for a maturity not after the curve date."""
     def key_rate_durations(
         self,
         context: EvaluationContext,
@@ -119,12 +120,12 @@ class YieldCurve(metaclass=_NativeType):
         *,
         tenors: Sequence[Tenor | str] | None = None,
     ) -> _FloatArray:
-        """Key-rate durations in years, shape (instruments, tenors): -(dP/dh)/P of the model
-        dirty price for a bump h of the curve's continuously compounded zero rates shaped as the
-        hat on each key tenor (default 3M, 1Y, 2Y, 5Y, 10Y, 20Y, 30Y from the curve date;
-        linear in curve time between neighbouring keys, flat beyond the first and last). A row
-        sums to the parallel zero-rate duration. ValueError for no tenors or key dates that do
-        not increase strictly."""
+        """Key-rate durations in years, shape (instruments, tenors): -(dP/dh)/P of the model dirty
+        price for a bump h of the curve's continuously compounded zero rates shaped as the hat on
+        each key tenor (default 3M, 1Y, 2Y, 5Y, 10Y, 20Y, 30Y from the curve date; linear in curve
+        time between neighbouring keys, flat beyond the first and the last). A row sums to the
+        parallel zero-rate duration. Tenors are Tenor objects or their texts; ValueError for none
+        or for key dates that do not increase strictly."""
 
 class NielsonSiegelSvenssonModel(metaclass=_NativeType):
     """The Nelson-Siegel-Svensson zero-rate model: level beta0, slope beta1, humps beta2 and
@@ -263,10 +264,10 @@ class FitReport(metaclass=_NativeType):
         yield_residuals: Sequence[float] = [],
         labels: Sequence[tuple[str, datetime.date]] = [],
     ) -> None:
-        """A report with every field given, in attribute order, stale and the fields of the fit's
-        uncertainty keyword-only (what pickling and copying call). ValueError for weights that are not
-        one per instrument, a jacobian that is not of one row of six per instrument or a covariance
-        that is not 6 x 6."""
+        """A report with every field given, in attribute order, stale, the fields of the fit's
+        uncertainty and the per-instrument yield_residuals and labels keyword-only (what pickling and
+        copying call). ValueError for weights that are not one per instrument, a jacobian that is not
+        of one row of six per instrument or a covariance that is not 6 x 6."""
     @property
     def method(self) -> CalibrationMethod:
         """The method of the search."""
@@ -580,11 +581,11 @@ class Bond(DebtInstrument):
         *,
         compounding: Literal["continuous", "periodic"] = "continuous",
     ) -> float:
-        """Z-spread to a curve: the constant spread (annual decimal) added to the curve's zero
-        rates that reprices the bond's market dirty price, the bond valued with the curve date
-        as the market date. "continuous" adds it to continuously compounded zero rates,
-        "periodic" to zero rates compounded at the bond's coupon frequency. RuntimeError when
-        no spread reprices the price."""
+        """Z-spread to a curve: the constant spread (annual decimal) added to the curve's zero rates
+        that reprices the bond's market dirty price, the bond valued with the curve date as the
+        market date. compounding="continuous" adds it to continuously compounded zero rates,
+        "periodic" to zero rates compounded at the bond's coupon frequency. RuntimeError when no
+        spread reprices the price."""
 
 def yields(
     bonds: Sequence[Bond], context: EvaluationContext, /, *, errors: Literal["raise", "nan"] = ...
