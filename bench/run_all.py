@@ -32,13 +32,15 @@ import bench_curve  # noqa: E402
 import bench_dates  # noqa: E402
 import bench_instruments  # noqa: E402
 import bench_panel  # noqa: E402
+import bench_risk  # noqa: E402
 import bench_scalar  # noqa: E402
 import bench_yield  # noqa: E402
 import common  # noqa: E402
 import tarnbeck  # noqa: E402
 
 # The benchmarks that hold speed targets.
-TARGETED = (bench_dates, bench_scalar, bench_instruments, bench_arrays, bench_calendars)
+TARGETED = (bench_dates, bench_scalar, bench_instruments, bench_arrays, bench_calendars,
+            bench_risk)
 
 
 def header() -> None:
@@ -50,7 +52,7 @@ def header() -> None:
 def run_all() -> None:
     start = time.perf_counter()
     for bench in (bench_dates, bench_calendars, bench_scalar, bench_instruments, bench_yield,
-                  bench_curve, bench_arrays, bench_panel):
+                  bench_curve, bench_arrays, bench_risk, bench_panel):
         bench.main()
     # The native residual benchmark sits beside the module in a development build.
     residual_bench = Path(tarnbeck.__file__).parent / "bench_residual"

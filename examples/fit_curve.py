@@ -11,7 +11,9 @@ to their quotes with the global method and prints:
   for bills), also in basis points.
 
 It also draws the fitted zero and forward curves with the instruments' yields marked, and each
-instrument's pricing error below, and writes the chart to examples/output/fitted_curve.png.
+instrument's yield residual below (market minus model yield, in bp: the fit report's
+yield_residuals, positive where the instrument is cheap to the curve), and writes the chart to
+examples/output/fitted_curve.png.
 
 Run from the repository root with the built module on the path:
 
@@ -129,13 +131,13 @@ def bond_at_price(quote: Quote, dirty_price: float) -> rates.Bond:
 @dataclass
 class Marker:
     """One instrument on the chart: where the fit places it, its two yields in %, and its
-    pricing error in bp of face."""
+    yield residual (market minus model) in bp of yield."""
 
     kind: str
     time: float  # years to the last flow, as the fit sees it
     market_yield: float
     fitted_yield: float
-    price_error_bp: float
+    residual_bp: float
     outlier: bool = False  # left out by a robust fit
 
 
@@ -196,11 +198,11 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
         top.scatter(times, [m.fitted_yield for m in chosen], marker=shape, s=70,
                     facecolors="none", edgecolors=colour, linewidths=1.2, zorder=4,
                     label=f"{kind} yields at fitted prices")
-        bottom.bar(times, [m.price_error_bp for m in chosen], width=0.35, color=colour,
+        bottom.bar(times, [m.residual_bp for m in chosen], width=0.35, color=colour,
                    edgecolor="black", linewidth=0.5, label=f"{kind}s")
     outliers = [m for m in markers if m.outlier]
     if outliers:
-        bottom.scatter([m.time for m in outliers], [m.price_error_bp for m in outliers],
+        bottom.scatter([m.time for m in outliers], [m.residual_bp for m in outliers],
                        marker="x", s=60, color="tab:red", zorder=5, label="left out (robust fit)")
     top.set_title(f"Government curve on {MARKET_DATE}: Nelson-Siegel-Svensson fit (global)")
     top.set_ylabel("rate, continuously compounded (%)")
@@ -210,7 +212,7 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
     # between filled and hollow markers.
     top.legend(loc="lower right", fontsize="small")
     bottom.axhline(0.0, color="black", linewidth=0.8)
-    bottom.set_ylabel("model - market price\n(bp of face)")
+    bottom.set_ylabel("market - model yield (bp)\nabove 0: cheap")
     bottom.set_xlabel("years to the final payment")
     bottom.set_xlim(0.0, 31.0)
     bottom.grid(True, alpha=0.3)
@@ -286,15 +288,16 @@ def main() -> None:
               f"{'price bp':>8s} {'yield bp':>8s}")
     print(header)
     markers: list[Marker] = []
-    for position, (quote, inst, market_price, fitted, error) in enumerate(zip(
-            quotes, instruments, report.market_prices, report.model_prices, report.price_errors)):
+    for position, (quote, inst, market_price, fitted, error, residual) in enumerate(zip(
+            quotes, instruments, report.market_prices, report.model_prices, report.price_errors,
+            report.yield_residuals)):
         error_bp = error * 1e4
         print(f"  {quote.name:26s} {quote.quote_text:22s} {market_price * 100:9.4f} "
               f"{fitted * 100:9.4f} {error_bp:+8.2f} "
               f"{yield_error_bp(quote, inst, market_price, fitted, ctx):+8.2f}")
         markers.append(Marker(quote.kind, inst.flows(ctx)[-1][1],
                               continuous_yield_pct(quote, inst, market_price, ctx),
-                              continuous_yield_pct(quote, inst, fitted, ctx), error_bp,
+                              continuous_yield_pct(quote, inst, fitted, ctx), residual,
                               position in report.outliers))
     print()
 

@@ -38,6 +38,8 @@ class Example:
 EXAMPLES = {
     "fit_curve": Example("fit_curve.py", charts=("examples/output/fitted_curve.png",)),
     "treasuries": Example("treasuries.py"),
+    "relative_value": Example("relative_value.py",
+                              charts=("examples/output/relative_value.png",)),
     # The panel is fitted in this one process: a local cluster's start would be most of the
     # run's time, and the fits are the same on any number of workers.
     "panel_fit": Example("panel_fit.py", ("--serial", "--output", "{out}"),
