@@ -9,7 +9,7 @@
 namespace LinearInstruments {
 
 namespace {
-constexpr const char* kNoTimeLeft = "Cannot find the discount rate of a bill with no time left";
+constexpr const char* kNoDiscountTime = "Cannot find the discount rate of a bill with no time left";
 
 [[noreturn]] void throw_unsupported_quote(QuoteType quote_type) {
     throw std::runtime_error(messages::kQuoteTypePrefix +
@@ -20,7 +20,7 @@ constexpr const char* kNoTimeLeft = "Cannot find the discount rate of a bill wit
 // The discount rate that a price over `years` years is the price of.
 double discount_rate_of(double price, double years) {
     if (!(years > 0.0)) {
-        throw std::runtime_error(kNoTimeLeft);
+        throw std::runtime_error(kNoDiscountTime);
     }
     return (1.0 - price) / years;
 }
