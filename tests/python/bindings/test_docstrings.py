@@ -25,10 +25,10 @@ PLUMBING = {"__init__", "__new__", "__repr__", "__reduce__", "__setstate__", "__
 
 
 def load_sync():
-    spec = importlib.util.spec_from_file_location("sync_docstrings",
-                                                  ROOT / "stubs" / "sync_docstrings.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    source = importlib.util.spec_from_file_location("sync_docstrings",
+                                                ROOT / "stubs" / "sync_docstrings.py")
+    module = importlib.util.module_from_spec(source)
+    source.loader.exec_module(module)
     return module
 
 
