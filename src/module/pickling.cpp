@@ -58,6 +58,17 @@ void restore_python_state(const py::handle& self, const py::handle& state) {
     }
 }
 
+py::tuple reduction(const py::handle& self, py::object rebuild, py::object args,
+                    py::object native_state) {
+    py::object state = python_state(self);
+    if (native_state) {
+        state = py::make_tuple(std::move(native_state), std::move(state));
+    } else if (state.is_none()) {
+        return py::make_tuple(std::move(rebuild), std::move(args));
+    }
+    return py::make_tuple(std::move(rebuild), std::move(args), std::move(state));
+}
+
 void def_restore_python_state(const py::handle& cls) {
     const py::object initialiser = py::getattr(cls, "__setstate__", py::none());
     // Named otherwise and stored under the name pickle and copy look for: pybind11 takes any
@@ -73,18 +84,15 @@ void def_restore_python_state(const py::handle& cls) {
         py::name("_restore_state"), py::is_method(cls), py::arg("state"));
 }
 
-void def_restore_compact_state(const py::handle& cls) {
-    const py::object constructor = cls.attr("__setstate__");
-    const std::string name = cls.attr("__name__").cast<std::string>();
-    cls.attr("__setstate__") = py::cpp_function(
-        [constructor, name](const py::object& self, std::tuple<py::tuple, py::object> state) {
-            if (constructed_value(self.ptr()) != nullptr) {
-                throw py::type_error(kAlreadyBuilt + name);
-            }
-            constructor(self, std::get<0>(state));
-            restore_python_state(self, std::get<1>(state));
-        },
-        py::name("_restore_state"), py::is_method(cls), py::arg("state"));
+BuildInPlace::BuildInPlace(const py::handle& cls)
+    : constructor_(cls.attr("__setstate__")),
+      class_name_(cls.attr("__name__").cast<std::string>()) {}
+
+void BuildInPlace::operator()(const py::object& self, const py::tuple& payload) const {
+    if (constructed_value(self.ptr()) != nullptr) {
+        throw py::type_error(kAlreadyBuilt + class_name_);
+    }
+    constructor_(self, payload);
 }
 
 py::object new_object() {

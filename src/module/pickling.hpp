@@ -1,11 +1,13 @@
 #pragma once
-// Contract: def_pickle(cls, call_of[, state_of, restore]) makes a class pickle at every protocol
-// and copy/deepcopy by calling the class again, with the ConstructorCall call_of(native) gives;
-// state_of/restore carry what no constructor argument can; a Python subclass's instance
-// dictionary and __slots__ values travel too; def_call_repr prints that call. Every class of
-// the module pickles this way, enumerations and calendars included, but the instruments:
-// def_compact_pickle(cls, state_of, from_state) carries a tuple of plain values instead (dates
-// as day numbers, enumerations as numbers, tenors as texts), rebuilt in place on loading.
+// Contract: one pickling pattern for every class of the module. Each class's __reduce__ gives
+// (rebuild, args[, state]); the state carries the class's native state, if it has any, beside
+// what a Python subclass adds (its instance dictionary and __slots__ values), and __setstate__
+// puts back both; pickle, copy and deepcopy all go through it. Three ways to rebuild:
+// def_pickle(cls, call_of) calls the class again with the ConstructorCall call_of(native)
+// gives; def_pickle(cls, call_of, state_of, restore) also carries what no constructor argument
+// can; def_compact_pickle(cls, state_of, from_state) carries a tuple of plain values instead
+// (dates as day numbers, enumerations as numbers, tenors as texts), rebuilt in place on loading,
+// for the instruments. def_call_repr prints the constructor call.
 
 #include <cstddef>
 #include <optional>
@@ -50,15 +52,56 @@ pybind11::object python_state(const pybind11::handle& self);
 // dictionary merged into the instance's, then each slot set.
 void restore_python_state(const pybind11::handle& self, const pybind11::handle& state);
 
-// Makes restore_python_state the class's __setstate__ (pickle and copy call it with the third
-// item of the reduction), keeping a __setstate__ the class already has (an enumeration's,
-// which initialises an instance from its value) for instances not yet initialised.
+// A native state as a Python object (a state that already is one, as it is).
+template <typename State>
+pybind11::object state_object(State&& state) {
+    if constexpr (std::is_base_of_v<pybind11::handle, std::decay_t<State>>) {
+        return pybind11::reinterpret_borrow<pybind11::object>(state);
+    } else {
+        return pybind11::cast(std::forward<State>(state));
+    }
+}
+
+// The one reduction: (rebuild, args, state), the state being what a Python subclass adds
+// (python_state) for a class without native state, else (native_state, python_state); left out
+// where it would be None. A null native_state: the class has none.
+pybind11::tuple reduction(const pybind11::handle& self, pybind11::object rebuild,
+                          pybind11::object args, pybind11::object native_state);
+
+// The __setstate__ of a class without native state: restore_python_state, keeping a
+// __setstate__ the class already has (an enumeration's, which initialises an instance from its
+// value) for instances not yet initialised.
 void def_restore_python_state(const pybind11::handle& cls);
 
-// Makes the class's in-place constructor (pybind11's pickle __setstate__) restore a compact
-// state: (payload, python_state) on an instance not yet built, the payload through that
-// constructor, then the Python state; an instance already built refuses, with TypeError.
-void def_restore_compact_state(const pybind11::handle& cls);
+// The __setstate__ of a class with native state (native_state, python_state): restore(self,
+// native_state), then the Python state put back. The call checks the state's shape and types, so
+// a state of another shape is a TypeError naming the function's arguments.
+template <typename State, typename Restore>
+void def_restore_state(const pybind11::handle& cls, Restore restore) {
+    namespace py = pybind11;
+    // pybind11 takes any function named __setstate__ for a constructor, and skips it on an
+    // object already built; this one restores into the rebuilt object (or builds it), so it is
+    // named otherwise and stored under the name pickle and copy look for.
+    cls.attr("__setstate__") = py::cpp_function(
+        [restore](const py::object& self, std::tuple<State, py::object> state) {
+            restore(self, std::move(std::get<0>(state)));
+            restore_python_state(self, std::get<1>(state));
+        },
+        py::name("_restore_state"), py::is_method(cls), py::arg("state"));
+}
+
+// The native restore of a compact state: builds the instance that pickle or copy made without
+// calling __init__ through the class's in-place constructor (pybind11's pickle __setstate__,
+// taken when this is made); an instance already built refuses, with TypeError.
+class BuildInPlace {
+public:
+    explicit BuildInPlace(const pybind11::handle& cls);
+    void operator()(const pybind11::object& self, const pybind11::tuple& payload) const;
+
+private:
+    pybind11::object constructor_;
+    std::string class_name_;
+};
 
 // copyreg.__newobj__: the reduction (copyreg.__newobj__, (cls,), state) builds an instance
 // without calling its __init__ (pickle's NEWOBJ at protocol 2 and above), then sets its state.
@@ -104,14 +147,11 @@ void check_size(const pybind11::tuple& payload, std::size_t size, const char* ki
 // copyreg's protocol 0 and 1 reduction, which cannot build a pybind11 instance.
 template <typename Class, typename... Options, typename CallOf>
 void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of) {
-    cls.def("__reduce__", [call_of](const pybind11::object& self) {
+    namespace py = pybind11;
+    cls.def("__reduce__", [call_of](const py::object& self) {
         const ConstructorCall call = call_of(self.cast<const Class&>());
-        pybind11::object state = pickling_detail::python_state(self);
-        pybind11::object rebuild = pickling_detail::rebuilder(self, call);
-        if (state.is_none()) {
-            return pybind11::make_tuple(rebuild, call.args);
-        }
-        return pybind11::make_tuple(rebuild, call.args, state);
+        return pickling_detail::reduction(self, pickling_detail::rebuilder(self, call), call.args,
+                                          py::object());
     });
     pickling_detail::def_restore_python_state(cls);
 }
@@ -126,19 +166,12 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, CallOf call_of, StateO
     cls.def("__reduce__", [call_of, state_of](const py::object& self) {
         const Class& native = self.cast<const Class&>();
         const ConstructorCall call = call_of(native);
-        return py::make_tuple(
-            pickling_detail::rebuilder(self, call), call.args,
-            py::make_tuple(state_of(native), pickling_detail::python_state(self)));
+        return pickling_detail::reduction(self, pickling_detail::rebuilder(self, call), call.args,
+                                          pickling_detail::state_object(state_of(native)));
     });
-    // pybind11 takes any function named __setstate__ for a constructor, and skips it on an
-    // object already built; this one restores into the rebuilt object, so it is named
-    // otherwise and stored under the name pickle and copy look for.
-    cls.attr("__setstate__") = py::cpp_function(
-        [restore](const py::object& self, std::tuple<State, py::object> state) {
-            restore(self.cast<Class&>(), std::move(std::get<0>(state)));
-            pickling_detail::restore_python_state(self, std::get<1>(state));
-        },
-        py::name("_restore_state"), py::is_method(cls));
+    pickling_detail::def_restore_state<State>(cls, [restore](const py::object& self, State state) {
+        restore(self.cast<Class&>(), std::move(state));
+    });
 }
 
 // Pickles and copies through a compact state: state_of(native) gives a tuple of plain values
@@ -151,17 +184,16 @@ void def_compact_pickle(pybind11::class_<Class, Options...>& cls, StateOf state_
                         FromState from_state) {
     namespace py = pybind11;
     cls.def("__reduce__", [state_of](const py::object& self) {
-        const Class& native = self.cast<const Class&>();
-        return py::make_tuple(
-            pickling_detail::new_object(), py::make_tuple(py::type::of(self)),
-            py::make_tuple(state_of(native), pickling_detail::python_state(self)));
+        return pickling_detail::reduction(self, pickling_detail::new_object(),
+                                          py::make_tuple(py::type::of(self)),
+                                          state_of(self.cast<const Class&>()));
     });
     // pybind11's pickle support gives the in-place constructor; its __getstate__ is not part
     // of this class's face (the reduction above carries the state).
     cls.def(py::pickle([state_of](const Class& native) { return state_of(native); },
                        [from_state](const py::tuple& payload) { return from_state(payload); }));
     py::delattr(cls, "__getstate__");
-    pickling_detail::def_restore_compact_state(cls);
+    pickling_detail::def_restore_state<py::tuple>(cls, pickling_detail::BuildInPlace(cls));
 }
 
 // "Name(arg, ..., key=value)" with the class's own name: each argument by its repr, an
