@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/noted_error.hpp"
-#include "curves/model_clock.hpp"
 #include "curves/nss_calibration.hpp"
 
 namespace YieldCurves {
@@ -36,12 +35,8 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
                            const NielsonSiegelSvenssonModel& model_, Calendar::DayCountMethod dcm_,
                            std::vector<LinearInstruments::DebtInstrument*> instruments_,
                            DiscountingType discounting_type_, std::vector<double> weights_)
-    : name(std::move(name_)),
-      curve_date(curve_date_),
-      dcm(dcm_),
-      discounting_type(discounting_type_),
+    : NSSModelCurve(std::move(name_), curve_date_, dcm_, discounting_type_),
       weights(std::move(weights_)),
-      clock_(curve_date_, dcm_),
       instruments_(std::move(instruments_)) {
     if (!weights.empty() && weights.size() != this->instruments_.size()) {
         throw std::invalid_argument(kWeightCountPrefix + std::to_string(weights.size()) +
@@ -165,37 +160,8 @@ FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
     return report;
 }
 
-double NSSBondCurve::get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) {
-    const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    return model.spot_rate(clock_.time_to(date::sys_days{date}));
-}
-
-double NSSBondCurve::get_df(const EvaluationContext& ctx, const date::year_month_day& date) {
-    const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    return model.df(clock_.time_to(date::sys_days{date}), discounting_type);
-}
-
-double NSSBondCurve::get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
-                             const date::year_month_day& end) {
-    const NielsonSiegelSvenssonModel model = calibrate(ctx);
-    return clock_.forward(model, discounting_type, date::sys_days{start}, date::sys_days{end});
-}
-
-std::vector<double> NSSBondCurve::get_spot_rates(const EvaluationContext& ctx,
-                                                 const std::vector<date::sys_days>& dates) {
-    return clock_.spot_rates(calibrate(ctx), dates);
-}
-
-std::vector<double> NSSBondCurve::get_dfs(const EvaluationContext& ctx,
-                                          const std::vector<date::sys_days>& dates) {
-    return clock_.dfs(calibrate(ctx), discounting_type, dates);
-}
-
-std::vector<double> NSSBondCurve::get_fwds(const EvaluationContext& ctx,
-                                           const std::vector<date::sys_days>& starts,
-                                           const std::vector<date::sys_days>& ends) {
-    check_pairs(starts, ends);
-    return clock_.forwards(calibrate(ctx), discounting_type, starts, ends);
+NielsonSiegelSvenssonModel NSSBondCurve::model_in_force(const EvaluationContext& ctx) {
+    return calibrate(ctx);
 }
 
 void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) {

@@ -23,9 +23,8 @@
 #include "curves/discounting.hpp"
 #include "curves/fit_outcome.hpp"
 #include "curves/fit_report.hpp"
-#include "curves/model_clock.hpp"
 #include "curves/nss_model.hpp"
-#include "curves/yield_curve.hpp"
+#include "curves/nss_model_curve.hpp"
 #include "dates/day_count.hpp"
 #include "instruments/debt_instrument.hpp"
 
@@ -41,7 +40,7 @@ struct CurveState {
     std::vector<std::pair<double, QuoteType>> fitted_quotes;
 };
 
-class NSSBondCurve : public YieldCurve {
+class NSSBondCurve : public NSSModelCurve {
 public:
     // The instruments are referenced, not owned: callers keep them alive as long as the curve.
     // A null entry is allowed here and refused by calibration. `weights`, when given, weigh
@@ -54,27 +53,10 @@ public:
                  std::vector<LinearInstruments::DebtInstrument*> instruments,
                  DiscountingType discounting_type, std::vector<double> weights = {});
 
-    double get_spot_rate(const EvaluationContext& ctx, const date::year_month_day& date) override;
-    double get_df(const EvaluationContext& ctx, const date::year_month_day& date) override;
-    // The forward between two dates implied by the fitted discount factors, quoted on the
-    // curve's discounting basis; equal dates give the instantaneous forward. Calibrates first.
-    double get_fwd(const EvaluationContext& ctx, const date::year_month_day& start,
-                   const date::year_month_day& end) override;
     // Writes the i-th pair into the i-th instrument and resets the fit to the neutral seed
     // (0, 0, 0, 0, 1, 1). Refuses, before any change, more pairs than instruments or a pair
     // aimed at a null entry.
     void set_quotes(const std::vector<std::pair<double, QuoteType>>& quotes) override;
-    date::year_month_day get_curve_date() const override { return curve_date; }
-    Calendar::DayCountMethod get_day_count() const override { return dcm; }
-    // One fit check for all the dates, then the model at each.
-    std::vector<double> get_spot_rates(const EvaluationContext& ctx,
-                                       const std::vector<date::sys_days>& dates) override;
-    std::vector<double> get_dfs(const EvaluationContext& ctx,
-                                const std::vector<date::sys_days>& dates) override;
-    std::vector<double> get_fwds(const EvaluationContext& ctx,
-                                 const std::vector<date::sys_days>& starts,
-                                 const std::vector<date::sys_days>& ends) override;
-
     // Fits the model unless already fitted, and returns the fit. On a failed search the
     // model keeps the last iterate and std::runtime_error "Calibration failed!" is thrown; an
     // instrument with no flow left at the curve date is refused, naming its position and
@@ -103,20 +85,18 @@ public:
     // destroyed can never reach one; a fit afterwards has nothing to fit.
     void forget_instruments();
 
-    const std::string name;
-    const date::year_month_day curve_date;
-    const Calendar::DayCountMethod dcm;
-    const DiscountingType discounting_type;
     const std::vector<double> weights;  // empty: the fit's preset
 
 private:
+    // The queries read the fitted model: calibrate.
+    YieldCurveModels::NielsonSiegelSvenssonModel model_in_force(
+        const EvaluationContext& ctx) override;
     // The model in force after a fit was tried for the current quotes, and how that went.
     // `gathered`, when given, receives the prices and flows of those quotes.
     CurveState ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered);
     // restore_state's work, the lock held.
     void replace_state(const CurveState& state);
 
-    const ModelClock clock_;
     mutable std::mutex mutex_;
     std::vector<LinearInstruments::DebtInstrument*> instruments_;
     CurveState state_;
