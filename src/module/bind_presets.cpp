@@ -70,8 +70,10 @@ auto bond_preset(const BondMarket& market) {
         };
 }
 
+// The market's own text, then the arguments every bond preset takes (pybind11 copies the text).
 void def_bond_preset(py::module_& m, const char* name, const BondMarket& market, const char* doc) {
-    m.def(name, bond_preset(market), doc, py::kw_only(), py::arg("issue_date"),
+    const std::string text = std::string(doc) + "\n\n" + docs::kPresetArguments;
+    m.def(name, bond_preset(market), text.c_str(), py::kw_only(), py::arg("issue_date"),
           py::arg("maturity_date"), py::arg("coupon_rate"), py::arg("quote"),
           py::arg("quote_type") = QuoteType::CLEAN_PRICE, py::arg("dated_date") = py::none(),
           py::arg("first_coupon_date") = py::none(), py::arg("face_value") = 100.0,

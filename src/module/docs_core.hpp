@@ -10,7 +10,10 @@ calibration settings. Valuations never store it; each reads a copy taken when it
 Pickles and copies with its calendars.)";
 
 constexpr const char* kEvaluationContextInit =
-    "A context on market_date with the settings config and no calendar yet.";
+    R"(A context on market_date with the settings config and no calendar yet. market_date is
+the date valuations start from (an instrument settles its settlement lag after it, rolled on
+its calendar); config, a CalibrationConfig, is copied and read by every curve fit given this
+context. Calendars come afterwards, by name, through set_calendars.)";
 
 constexpr const char* kGetCalendar =
     "A copy of the calendar stored under exactly name; RuntimeError when there is none.";
@@ -40,7 +43,10 @@ hashes, pickles; repr is the call that builds it.)";
 
 constexpr const char* kCalibrationConfigInit =
     R"(max_evaluations and tolerance positional; method, fixed_taus, weights and robust
-keyword-only (LOCAL, None, None and False by default). A fit fails ("Calibration failed!") with
+keyword-only (LOCAL, None, None and False by default). max_evaluations, a whole number, bounds
+the objective evaluations of a whole fit: of its one search (LOCAL) or of all starts and
+searches together (GLOBAL). tolerance is the GLOBAL fit's stopping tolerance on the relative
+change of the parameters (1e-6, say); the LOCAL fit keeps its own. A fit fails ("Calibration failed!") with
 max_evaluations below 1 and, by the global method, with a negative or NaN tolerance. ValueError
 for weights other than "duration", "none" or "dv01", and for fixed_taus, weights or robust with
 the LOCAL method.)";

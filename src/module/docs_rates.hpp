@@ -272,8 +272,11 @@ Measured from curve_date under dcm, as a fitted curve. ValueError for a paramete
 finite or a decay time that is not positive; set_quotes takes only an empty list. Pickles and
 copies.)";
 constexpr const char* kNssCurveInit =
-    R"(A curve named name on curve_date, the model's parameters copied, times under dcm,
-discount factors by discounting_type.)";
+    R"(A curve named name on curve_date, the model's parameters copied, times in years from
+curve_date under dcm, discount factors by discounting_type; the queries refuse dates before
+curve_date. ValueError for a parameter of model that is not finite or a decay time (tau1,
+tau2) that is not positive; RuntimeError for a discounting_type no member has. The curve has
+no instruments: set_quotes refuses any quote with ValueError.)";
 constexpr const char* kNssCurveModel = "A copy of the curve's parameters.";
 
 // Yield risk, at the bond's own yield and measure
@@ -304,7 +307,10 @@ constexpr const char* kYieldValuesBp = "Yield values of a basis point of many bo
 
 constexpr const char* kUsTreasuryBill =
     R"(A US Treasury bill: ACT/360, settling T+1 on the "US" calendar (following), quoted by
-price per unit of face value (PRICE, the default) or bank discount rate (RATE).)";
+price per unit of face value (PRICE, the default) or bank discount rate (RATE). Keyword
+arguments only: issue_date, maturity_date and quote (0.995, or 0.04 for a 4 % rate) are
+required; quote_type, face_value (100) and calendar ("US") are optional. Valuations need a
+context holding the calendar named.)";
 constexpr const char* kUsTreasury =
     R"(A US Treasury note or bond: semiannual coupons, ACT/ACT (ICMA), T+1 on the "US"
 calendar, the street yield (yield_calc_type=YieldCalcType.TREASURY for the Treasury's own);
@@ -323,6 +329,13 @@ context must hold, quoted on the simple yield; coupons and accrued interest ACT/
 constexpr const char* kUsCorporate =
     R"(A US corporate bond: semiannual coupons, 30/360 US, T+1 on the "US" calendar, the street
 yield; issuer names the issuer.)";
+constexpr const char* kPresetArguments =
+    R"(Keyword arguments only: issue_date, maturity_date, coupon_rate (a decimal fraction,
+0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
+quote_type says otherwise) are required; dated_date (the issue date by default),
+first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
+and issuer (the market's own when None) are optional. Valuations need a context holding the
+calendar named.)";
 
 // Relative value against a curve
 

@@ -33,7 +33,10 @@ class CalibrationConfig(metaclass=_NativeType):
         robust: bool = False,
     ) -> None:
         """max_evaluations and tolerance positional; method, fixed_taus, weights and robust
-        keyword-only (LOCAL, None, None and False by default). A fit fails ("Calibration failed!") with
+        keyword-only (LOCAL, None, None and False by default). max_evaluations, a whole number, bounds
+        the objective evaluations of a whole fit: of its one search (LOCAL) or of all starts and
+        searches together (GLOBAL). tolerance is the GLOBAL fit's stopping tolerance on the relative
+        change of the parameters (1e-6, say); the LOCAL fit keeps its own. A fit fails ("Calibration failed!") with
         max_evaluations below 1 and, by the global method, with a negative or NaN tolerance. ValueError
         for weights other than "duration", "none" or "dv01", and for fixed_taus, weights or robust with
         the LOCAL method."""
@@ -68,7 +71,10 @@ class EvaluationContext(metaclass=_NativeType):
     Pickles and copies with its calendars."""
 
     def __init__(self, market_date: _DateArg, config: CalibrationConfig, /) -> None:
-        """A context on market_date with the settings config and no calendar yet."""
+        """A context on market_date with the settings config and no calendar yet. market_date is
+        the date valuations start from (an instrument settles its settlement lag after it, rolled on
+        its calendar); config, a CalibrationConfig, is copied and read by every curve fit given this
+        context. Calendars come afterwards, by name, through set_calendars."""
     @property
     def market_date(self) -> datetime.date:
         """The date valuations settle from."""

@@ -419,8 +419,11 @@ class NSSCurve(YieldCurve):
         discounting_type: DiscountingType,
         /,
     ) -> None:
-        """A curve named name on curve_date, the model's parameters copied, times under dcm,
-        discount factors by discounting_type."""
+        """A curve named name on curve_date, the model's parameters copied, times in years from
+        curve_date under dcm, discount factors by discounting_type; the queries refuse dates before
+        curve_date. ValueError for a parameter of model that is not finite or a decay time (tau1,
+        tau2) that is not positive; RuntimeError for a discounting_type no member has. The curve has
+        no instruments: set_quotes refuses any quote with ValueError."""
     @property
     def model(self) -> NielsonSiegelSvenssonModel:
         """A copy of the curve's parameters."""
@@ -666,7 +669,10 @@ def us_treasury_bill(
     calendar: str = "US",
 ) -> Bill:
     """A US Treasury bill: ACT/360, settling T+1 on the "US" calendar (following), quoted by
-    price per unit of face value (PRICE, the default) or bank discount rate (RATE)."""
+    price per unit of face value (PRICE, the default) or bank discount rate (RATE). Keyword
+    arguments only: issue_date, maturity_date and quote (0.995, or 0.04 for a 4 % rate) are
+    required; quote_type, face_value (100) and calendar ("US") are optional. Valuations need a
+    context holding the calendar named."""
 
 def us_treasury(
     *,
@@ -685,7 +691,14 @@ def us_treasury(
     """A US Treasury note or bond: semiannual coupons, ACT/ACT (ICMA), T+1 on the "US"
     calendar, the street yield (yield_calc_type=YieldCalcType.TREASURY for the Treasury's own);
     the month-end rule when the dated (or first coupon) date is a month end. The dated date is the
-    issue date unless given."""
+    issue date unless given.
+
+    Keyword arguments only: issue_date, maturity_date, coupon_rate (a decimal fraction,
+    0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
+    quote_type says otherwise) are required; dated_date (the issue date by default),
+    first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
+    and issuer (the market's own when None) are optional. Valuations need a context holding the
+    calendar named."""
 
 def uk_gilt(
     *,
@@ -703,7 +716,14 @@ def uk_gilt(
 ) -> Bond:
     """A UK gilt: semiannual coupons, ACT/ACT (ICMA), T+1 on the "UK" calendar, ex-dividend
     after the record date seven business days before each coupon, the street (gross redemption)
-    yield."""
+    yield.
+
+    Keyword arguments only: issue_date, maturity_date, coupon_rate (a decimal fraction,
+    0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
+    quote_type says otherwise) are required; dated_date (the issue date by default),
+    first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
+    and issuer (the market's own when None) are optional. Valuations need a context holding the
+    calendar named."""
 
 def german_bund(
     *,
@@ -720,7 +740,14 @@ def german_bund(
     issuer: str | None = None,
 ) -> Bond:
     """A German Bund: annual coupons, ACT/ACT (ICMA), T+2 on the "TARGET" calendar, the street
-    yield compounded annually."""
+    yield compounded annually.
+
+    Keyword arguments only: issue_date, maturity_date, coupon_rate (a decimal fraction,
+    0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
+    quote_type says otherwise) are required; dated_date (the issue date by default),
+    first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
+    and issuer (the market's own when None) are optional. Valuations need a context holding the
+    calendar named."""
 
 def japan_jgb(
     *,
@@ -737,7 +764,14 @@ def japan_jgb(
     issuer: str | None = None,
 ) -> Bond:
     """A Japanese government bond: semiannual coupons, T+1 on a calendar named "JP" that the
-    context must hold, quoted on the simple yield; coupons and accrued interest ACT/ACT (ICMA)."""
+    context must hold, quoted on the simple yield; coupons and accrued interest ACT/ACT (ICMA).
+
+    Keyword arguments only: issue_date, maturity_date, coupon_rate (a decimal fraction,
+    0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
+    quote_type says otherwise) are required; dated_date (the issue date by default),
+    first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
+    and issuer (the market's own when None) are optional. Valuations need a context holding the
+    calendar named."""
 
 def us_corporate(
     *,
@@ -754,4 +788,11 @@ def us_corporate(
     issuer: str | None = None,
 ) -> Bond:
     """A US corporate bond: semiannual coupons, 30/360 US, T+1 on the "US" calendar, the street
-    yield; issuer names the issuer."""
+    yield; issuer names the issuer.
+
+    Keyword arguments only: issue_date, maturity_date, coupon_rate (a decimal fraction,
+    0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
+    quote_type says otherwise) are required; dated_date (the issue date by default),
+    first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
+    and issuer (the market's own when None) are optional. Valuations need a context holding the
+    calendar named."""
