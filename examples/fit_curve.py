@@ -6,9 +6,10 @@ to their quotes with the global method and prints:
 * the curve's fit report: how the search ended, the fitted parameters, the pricing errors;
 * the same for the default (local) fit from the same seed, in one line;
 * zero rates, instantaneous forwards and discount factors at the standard tenors;
-* each instrument's pricing error: model dirty price less market dirty price, in basis points
-  of face value, and the same error expressed as a yield (street yield for bonds, discount rate
-  for bills), also in basis points.
+* each instrument's residual, market less model: of its dirty price, in basis points of face
+  value, and of its yield (street yield for bonds, discount rate for bills), in basis points of
+  yield, positive where the instrument is cheap to the curve (the fit report's
+  yield_residuals).
 
 It also draws the fitted zero and forward curves with the instruments' yields marked, and each
 instrument's yield residual below (market minus model yield, in bp: the fit report's
@@ -30,6 +31,7 @@ from pathlib import Path
 
 import numpy as np
 
+import charts
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
@@ -155,23 +157,9 @@ def continuous_yield_pct(quote: Quote, instrument: Instrument, dirty_price: floa
     return 2.0 * math.log1p(street / 2.0) * 100.0
 
 
-def yield_error_bp(quote: Quote, instrument: Instrument, market_price: float,
-                   fitted_price: float, ctx: core.EvaluationContext) -> float:
-    """The pricing error as a yield: street yield for bonds, discount rate for bills."""
-    if isinstance(instrument, rates.Bill):
-        # price = 1 - discount rate x year fraction, so a price error maps linearly.
-        year_fraction = instrument.schedule(ctx)[0][3]
-        return -(fitted_price - market_price) / year_fraction * 1e4
-    return (bond_at_price(quote, fitted_price).yield_(ctx) - instrument.yield_(ctx)) * 1e4
-
-
 def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
                markers: list[Marker], report: rates.FitReport) -> None:
-    import matplotlib
-
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-
+    plt = charts.pyplot()
     dates = [MARKET_DATE + dt.timedelta(days=int(d)) for d in np.arange(7, 30 * 365 + 16, 7)]
     years = [(day - MARKET_DATE).days / 365.0 for day in dates]
     zero = [curve.spot_rate(ctx, day) * 100.0 for day in dates]
@@ -190,7 +178,7 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
         print(f"No confidence band: {report.uncertainty_note}")
     top.plot(years, forward, color="tab:purple", linewidth=1.2, linestyle="--",
              label="instantaneous forward")
-    for kind, shape, colour in (("bill", "s", "tab:green"), ("bond", "o", "tab:orange")):
+    for kind, shape, colour in charts.KINDS:
         chosen = [m for m in markers if m.kind == kind]
         times = [m.time for m in chosen]
         top.scatter(times, [m.market_yield for m in chosen], marker=shape, s=36, color=colour,
@@ -198,8 +186,7 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
         top.scatter(times, [m.fitted_yield for m in chosen], marker=shape, s=70,
                     facecolors="none", edgecolors=colour, linewidths=1.2, zorder=4,
                     label=f"{kind} yields at fitted prices")
-        bottom.bar(times, [m.residual_bp for m in chosen], width=0.35, color=colour,
-                   edgecolor="black", linewidth=0.5, label=f"{kind}s")
+        charts.residual_bars(bottom, kind, colour, times, [m.residual_bp for m in chosen])
     outliers = [m for m in markers if m.outlier]
     if outliers:
         bottom.scatter([m.time for m in outliers], [m.residual_bp for m in outliers],
@@ -211,16 +198,8 @@ def draw_chart(curve: rates.NSSBondCurve, ctx: core.EvaluationContext,
     # the bond markers sit below the zero line: that gap is expected, the misfit is the distance
     # between filled and hollow markers.
     top.legend(loc="lower right", fontsize="small")
-    bottom.axhline(0.0, color="black", linewidth=0.8)
-    bottom.set_ylabel("market - model yield (bp)\nabove 0: cheap")
-    bottom.set_xlabel("years to the final payment")
-    bottom.set_xlim(0.0, 31.0)
-    bottom.grid(True, alpha=0.3)
-    bottom.legend(loc="lower right", fontsize="small")
-    fig.tight_layout()
-    CHART_FILE.parent.mkdir(parents=True, exist_ok=True)
-    fig.savefig(CHART_FILE)
-    plt.close(fig)
+    charts.finish_residual_panel(bottom, "years to the final payment")
+    charts.save(fig, CHART_FILE)
 
 
 def calibration_context(method: core.CalibrationMethod) -> core.EvaluationContext:
@@ -257,9 +236,8 @@ def main() -> None:
                  for d in gap_days) * 1e4
 
     def rms_yield_error_bp(fit: rates.FitReport) -> float:
-        errors = [yield_error_bp(q, inst, market, model, ctx) for q, inst, market, model
-                  in zip(quotes, instruments, fit.market_prices, fit.model_prices)]
-        return math.sqrt(sum(e * e for e in errors) / len(errors))
+        residuals = fit.yield_residuals
+        return math.sqrt(sum(r * r for r in residuals) / len(residuals))
 
     # The global fit weighs each price error by the inverse of its duration, so it is the
     # yield errors it keeps small, not the long bonds' price errors.
@@ -282,19 +260,17 @@ def main() -> None:
         print(f"  {tenor:>5s}  {when}  {spot * 100:7.4f}  {forward * 100:7.4f}  {df:8.6f}")
     print()
 
-    print("Pricing errors: dirty prices per 100 face; model - market in bp of face, and the same")
-    print("error as a yield in bp (bonds: street yield, bills: discount rate)")
+    print("Residuals, market - model: dirty prices per 100 face, their difference in bp of face")
+    print("and the yields' in bp (bonds: street yield, bills: discount rate; above 0: cheap)")
     header = (f"  {'instrument':26s} {'quote':22s} {'market':>9s} {'model':>9s} "
               f"{'price bp':>8s} {'yield bp':>8s}")
     print(header)
     markers: list[Marker] = []
-    for position, (quote, inst, market_price, fitted, error, residual) in enumerate(zip(
-            quotes, instruments, report.market_prices, report.model_prices, report.price_errors,
+    for position, (quote, inst, market_price, fitted, residual) in enumerate(zip(
+            quotes, instruments, report.market_prices, report.model_prices,
             report.yield_residuals)):
-        error_bp = error * 1e4
         print(f"  {quote.name:26s} {quote.quote_text:22s} {market_price * 100:9.4f} "
-              f"{fitted * 100:9.4f} {error_bp:+8.2f} "
-              f"{yield_error_bp(quote, inst, market_price, fitted, ctx):+8.2f}")
+              f"{fitted * 100:9.4f} {(market_price - fitted) * 1e4:+8.2f} {residual:+8.2f}")
         markers.append(Marker(quote.kind, inst.flows(ctx)[-1][1],
                               continuous_yield_pct(quote, inst, market_price, ctx),
                               continuous_yield_pct(quote, inst, fitted, ctx), residual,

@@ -31,6 +31,7 @@ from tarnbeck import core, rates
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
+import charts  # noqa: E402
 import fit_curve  # noqa: E402  (the sample's instruments and conventions)
 
 CHART_FILE = HERE / "output" / "relative_value.png"
@@ -42,37 +43,24 @@ def years_between(start: dt.date, end: dt.date) -> float:
 
 
 def draw_chart(rows, par_years, par_yields) -> None:
-    import matplotlib
-
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-
+    plt = charts.pyplot()
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8.0, 6.5), dpi=120, sharex=True,
                                       gridspec_kw={"height_ratios": [1.2, 1.5]})
     top.plot(par_years, [y * 100 for y in par_yields], color="tab:blue", linewidth=2.0,
              label="par yield, semiannual coupons")
-    for kind, shape, colour in (("bill", "s", "tab:green"), ("bond", "o", "tab:orange")):
+    for kind, shape, colour in charts.KINDS:
         chosen = [row for row in rows if row["kind"] == kind]
         years = [row["years"] for row in chosen]
         top.scatter(years, [row["market_yield"] * 100 for row in chosen], marker=shape, s=30,
                     color=colour, edgecolors="black", linewidths=0.5, zorder=3,
                     label=f"{kind} yields (own measure)")
-        bottom.bar(years, [row["residual_bp"] for row in chosen], width=0.35, color=colour,
-                   edgecolor="black", linewidth=0.5, label=f"{kind}s")
+        charts.residual_bars(bottom, kind, colour, years, [row["residual_bp"] for row in chosen])
     top.set_title(f"Rich and cheap to the fitted curve on {fit_curve.MARKET_DATE}")
     top.set_ylabel("yield (%)")
     top.grid(True, alpha=0.3)
     top.legend(loc="lower right", fontsize="small")
-    bottom.axhline(0.0, color="black", linewidth=0.8)
-    bottom.set_ylabel("market - model yield (bp)\nabove 0: cheap")
-    bottom.set_xlabel("years to maturity")
-    bottom.set_xlim(0.0, 31.0)
-    bottom.grid(True, alpha=0.3)
-    bottom.legend(loc="lower right", fontsize="small")
-    fig.tight_layout()
-    CHART_FILE.parent.mkdir(parents=True, exist_ok=True)
-    fig.savefig(CHART_FILE)
-    plt.close(fig)
+    charts.finish_residual_panel(bottom, "years to maturity")
+    charts.save(fig, CHART_FILE)
 
 
 def main() -> None:

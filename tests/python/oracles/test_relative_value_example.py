@@ -34,3 +34,4 @@ def test_relative_value_screen(capsys, monkeypatch, tmp_path):
     assert lines[-2].startswith("Cheapest: ") and lines[-1].endswith("chart.png")
     assert (tmp_path / "chart.png").stat().st_size > 10_000
     sys.modules.pop("fit_curve", None)
+    sys.modules.pop("charts", None)
