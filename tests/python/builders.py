@@ -5,6 +5,7 @@ names and settings the tests share.
 Each builder has the reference terms as defaults and takes any of them as a keyword, so a test
 names only what it varies."""
 
+import calendar
 import copyreg
 import datetime
 import functools
@@ -162,6 +163,36 @@ def nss_spot_rate(params, t):
     curvature = slope - e1
     second_curvature = (1 - e2) / x2 - e2
     return beta0 + beta1 * slope + beta2 * curvature + beta3 * second_curvature
+
+
+def month_end(year, month):
+    return D(year, month, calendar.monthrange(year, month)[1])
+
+
+def draw_treasury_bond(rng, kind, tenors=(2, 3, 5, 7, 10, 20, 30)):
+    """(kind, dated, first coupon date or None, maturity, month end?, coupon, market date,
+    yield) of one random Treasury-style semiannual note or bond: "regular", with a short final
+    period ("stub"), or with an irregular first coupon ("first"), rolling on the 15th or the
+    month end, its coupon in 1/8 % steps up to 8 %, its market date anywhere in its life."""
+    on_month_end = rng.random() < 0.5
+    year, month = rng.randint(2000, 2045), rng.randint(1, 12)
+    tenor = rng.choice(tenors)
+    dated = month_end(year, month) if on_month_end else D(year, month, 15)
+    maturity = month_end(year + tenor, month) if on_month_end else D(year + tenor, month, 15)
+    first_coupon = None
+    if kind == "stub":
+        maturity -= datetime.timedelta(days=rng.randint(1, 170))
+    elif kind == "first":
+        # Issued off the cycle. QuantLib finds the notional period before a long first coupon
+        # by plain date arithmetic, without the month-end rule, so long first coupons are
+        # drawn on mid-month cycles only.
+        first_coupon = dated
+        dated = first_coupon - datetime.timedelta(
+            days=rng.randint(1, 170 if on_month_end else 340))
+    coupon = rng.randint(1, 64) / 800
+    market = dated + datetime.timedelta(days=rng.randint(0, (maturity - dated).days - 3))
+    return (kind, dated, first_coupon, maturity, on_month_end, coupon, market,
+            rng.uniform(0.001, 0.09))
 
 
 # Curves. Every curve instrument settles on its market date (lag 0D) and counts ACT/365F, the

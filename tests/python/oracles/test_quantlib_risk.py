@@ -16,12 +16,12 @@ price per 100 of face for a 1 bp rise, with the convexity term (delta + gamma / 
 yield value of a basis point is negative.
 """
 
-import calendar
 import datetime as dt
 import random
 
 import pytest
 
+from builders import month_end
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
@@ -43,10 +43,6 @@ MONTHS = {1: ql.Annual, 2: ql.Semiannual, 4: ql.Quarterly}
 
 def to_ql(day):
     return ql.Date(day.day, day.month, day.year)
-
-
-def month_end(year, month):
-    return D(year, month, calendar.monthrange(year, month)[1])
 
 
 def add_months(day, months, on_month_end):

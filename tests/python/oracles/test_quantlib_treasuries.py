@@ -12,7 +12,6 @@ its calendar's Following adjustment. In the last coupon period the street yield 
 interest: QuantLib's `SimpleThenCompounded` there, `Compounded` before.
 """
 
-import calendar
 import datetime as dt
 import random
 
@@ -21,7 +20,7 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import D, QT, make_ctx, optional
+from builders import D, QT, draw_treasury_bond, make_ctx, optional
 
 ql = optional("QuantLib")
 # Building the bonds moves QuantLib's global evaluation date: the fixture puts it back.
@@ -60,40 +59,18 @@ def from_ql(day):
     return D(day.year(), day.month(), day.dayOfMonth())
 
 
-def month_end(year, month):
-    return D(year, month, calendar.monthrange(year, month)[1])
-
-
 def near_a_difference(day):
     return any(abs((day - other).days) <= 7 for other in CALENDAR_DIFFERENCES)
 
 
 def draw_bonds(rng, count, kind):
-    """(kind, dated, first coupon date or None, maturity, month end?, coupon, market date,
-    yield) of random Treasury-style notes and bonds: "regular", with a short final period
-    ("stub"), or with an irregular first coupon ("first")."""
+    """`count` random bonds of one kind (draw_treasury_bond) whose market dates keep a week
+    away from the two calendars' differences."""
     bonds = []
     while len(bonds) < count:
-        on_month_end = rng.random() < 0.5
-        year, month = rng.randint(2000, 2045), rng.randint(1, 12)
-        tenor = rng.choice([2, 3, 5, 7, 10, 20, 30])
-        dated = month_end(year, month) if on_month_end else D(year, month, 15)
-        maturity = month_end(year + tenor, month) if on_month_end else D(year + tenor, month, 15)
-        first_coupon = None
-        if kind == "stub":
-            maturity -= dt.timedelta(days=rng.randint(1, 170))
-        elif kind == "first":
-            # Issued off the cycle. QuantLib finds the notional period before a long first
-            # coupon by plain date arithmetic, without the month-end rule, so long first
-            # coupons are drawn on mid-month cycles only.
-            first_coupon = dated
-            dated = first_coupon - dt.timedelta(days=rng.randint(1, 170 if on_month_end else 340))
-        coupon = rng.randint(1, 64) / 800  # 1/8 % steps up to 8 %
-        market = dated + dt.timedelta(days=rng.randint(0, (maturity - dated).days - 3))
-        street_yield = rng.uniform(0.001, 0.09)
-        if not near_a_difference(market):
-            bonds.append((kind, dated, first_coupon, maturity, on_month_end, coupon, market,
-                          street_yield))
+        terms = draw_treasury_bond(rng, kind)
+        if not near_a_difference(terms[6]):
+            bonds.append(terms)
     return bonds
 
 

@@ -9,8 +9,6 @@ QuantLib's schedule and this library's agree, and settle on a weekend-only calen
 is given the settlement date this library rolls to).
 """
 
-import calendar
-import datetime as dt
 import random
 import re
 
@@ -33,37 +31,10 @@ def to_ql(day):
     return ql.Date(day.day, day.month, day.year)
 
 
-def month_end(year, month):
-    return D(year, month, calendar.monthrange(year, month)[1])
-
-
-def draw(rng, count):
-    """Random Treasury notes and bonds: regular, with a short final period, or with an
-    irregular first coupon, anywhere in a coupon period."""
-    bonds = []
-    for index in range(count):
-        kind = ("regular", "stub", "first")[index % 3]
-        on_month_end = rng.random() < 0.5
-        year, month = rng.randint(2000, 2045), rng.randint(1, 12)
-        tenor = rng.choice([2, 3, 5, 7, 10, 30])
-        dated = month_end(year, month) if on_month_end else D(year, month, 15)
-        maturity = month_end(year + tenor, month) if on_month_end else D(year + tenor, month, 15)
-        first_coupon = None
-        if kind == "stub":
-            maturity -= dt.timedelta(days=rng.randint(1, 170))
-        elif kind == "first":
-            first_coupon = dated
-            # A long first coupon only on mid-month cycles: QuantLib finds the notional period
-            # before it without the month-end rule.
-            dated = first_coupon - dt.timedelta(days=rng.randint(1, 170 if on_month_end else 340))
-        coupon = rng.randint(1, 64) / 800
-        market = dated + dt.timedelta(days=rng.randint(0, (maturity - dated).days - 3))
-        bonds.append((kind, dated, first_coupon, maturity, on_month_end, coupon, market,
-                      rng.uniform(0.001, 0.09)))
-    return bonds
-
-
-BONDS = draw(random.Random(5), 300)
+# Regular, stub and irregular-first bonds in turn.
+BONDS = [builders.draw_treasury_bond(rng, ("regular", "stub", "first")[index % 3],
+                                     tenors=(2, 3, 5, 7, 10, 30))
+         for rng in [random.Random(5)] for index in range(300)]
 
 
 class Pair:
