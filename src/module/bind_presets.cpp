@@ -8,8 +8,10 @@
 
 #include "instruments/bill.hpp"
 #include "instruments/bond.hpp"
+#include "instruments/suspicious_input.hpp"
 #include "module/date_caster.hpp"
 #include "module/docs_rates.hpp"
+#include "module/input_warnings.hpp"
 
 namespace py = pybind11;
 using LinearInstruments::Bill;
@@ -59,6 +61,9 @@ auto bond_preset(const BondMarket& market) {
                  std::optional<date::year_month_day> first_coupon_date, double face_value,
                  std::optional<std::string> calendar, std::optional<YieldCalcType> yield_calc_type,
                  std::optional<std::string> issuer) {
+            // Warned as the Bond constructor warns: a preset is another way to build one.
+            warn_suspicious(LinearInstruments::percent_quote_warning(quote, quote_type));
+            warn_suspicious(LinearInstruments::percent_coupon_warning(coupon_rate));
             const date::year_month_day dated = dated_date.value_or(issue_date);
             return Bond(issuer.value_or(market.issuer), market.currency, issue_date, dated,
                         maturity_date, Calendar::BusinessDayConvention::FOLLOWING, market.dcm,
@@ -84,6 +89,7 @@ void def_bond_preset(py::module_& m, const char* name, const BondMarket& market,
 Bill us_treasury_bill(date::year_month_day issue_date, date::year_month_day maturity_date,
                       double quote, QuoteType quote_type, double face_value,
                       const std::string& calendar) {
+    warn_suspicious(LinearInstruments::percent_quote_warning(quote, quote_type));
     return Bill("UST", "USD", issue_date, maturity_date, Calendar::BusinessDayConvention::FOLLOWING,
                 Calendar::DayCountMethod::ACT_360, calendar, quote, quote_type, face_value,
                 Tenor("1D"));

@@ -309,8 +309,8 @@ constexpr const char* kUsTreasuryBill =
     R"(A US Treasury bill: ACT/360, settling T+1 on the "US" calendar (following), quoted by
 price per unit of face value (PRICE, the default) or bank discount rate (RATE). Keyword
 arguments only: issue_date, maturity_date and quote (0.995, or 0.04 for a 4 % rate) are
-required; quote_type, face_value (100) and calendar ("US") are optional. Valuations need a
-context holding the calendar named.)";
+required; quote_type, face_value (100) and calendar ("US") are optional. A price quote above
+10 warns, as Bill's does. Valuations need a context holding the calendar named.)";
 constexpr const char* kUsTreasury =
     R"(A US Treasury note or bond: semiannual coupons, ACT/ACT (ICMA), T+1 on the "US"
 calendar, the street yield (yield_calc_type=YieldCalcType.TREASURY for the Treasury's own);
@@ -334,8 +334,8 @@ constexpr const char* kPresetArguments =
 0.0425 not 4.25) and quote (per unit of face value, 0.995 not 99.5; a clean price unless
 quote_type says otherwise) are required; dated_date (the issue date by default),
 first_coupon_date (ends an irregular first period), face_value (100), calendar, yield_calc_type
-and issuer (the market's own when None) are optional. Valuations need a context holding the
-calendar named.)";
+and issuer (the market's own when None) are optional. A price quote above 10 or a coupon rate
+above 1 warns, as Bond's does. Valuations need a context holding the calendar named.)";
 
 // Relative value against a curve
 

@@ -7,8 +7,9 @@ import warnings
 
 import pytest
 
-from builders import (CAL, D, QT, bill_arguments, bond_arguments, exact_market,
-                      make_ctx, nss_curve, NSS, NEUTRAL)
+from builders import (BILL_ISSUE, BILL_MATURITY, BOND_DATED, BOND_MATURITY, CAL, D, QT,
+                      bill_arguments, bond_arguments, exact_market, make_ctx, nss_curve, NSS,
+                      NEUTRAL)
 from tarnbeck import rates
 
 PRICE_99_5 = ("price quote 99.5 is read as a fraction of face value (1.0 is par), that is 9950 % "
@@ -34,6 +35,17 @@ def built_warning_free(make):
                      id="bond-coupon"),
         pytest.param(lambda: rates.Bill(*bill_arguments(quote=99.5, quote_type=QT.PRICE)),
                      PRICE_99_5, id="bill-price"),
+        # The market presets build the same types, and warn as their constructors do.
+        pytest.param(lambda: rates.us_treasury(issue_date=BOND_DATED, maturity_date=BOND_MATURITY,
+                                               coupon_rate=0.05, quote=99.5, calendar=CAL),
+                     PRICE_99_5, id="preset-bond-price"),
+        pytest.param(lambda: rates.us_corporate(issue_date=BOND_DATED, maturity_date=BOND_MATURITY,
+                                                coupon_rate=4.25, quote=1.0, calendar=CAL),
+                     COUPON_4_25, id="preset-bond-coupon"),
+        pytest.param(lambda: rates.us_treasury_bill(issue_date=BILL_ISSUE,
+                                                    maturity_date=BILL_MATURITY, quote=99.5,
+                                                    calendar=CAL),
+                     PRICE_99_5, id="preset-bill-price"),
     ],
 )
 def test_a_percent_input_warns_and_computes_as_before(make, message):
