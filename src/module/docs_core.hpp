@@ -33,7 +33,9 @@ constexpr const char* kCalibrationMethod =
 default), on each instrument's own clock (flow times from its settlement under its own day
 count); GLOBAL, a search over many starts first, on the curve's clock (times from the curve
 date under the curve's day count, each price the flows' value at settlement, sum of amount x
-df(payment) / df(settlement)), so that its model prices are those of the fitted curve.)";
+df(payment) / df(settlement)), so that its model prices are those of the fitted curve; of the
+starts that price the quotes equally well (objectives within a relative 1e-6 of the best), the
+one closest to the curve's seed.)";
 
 constexpr const char* kCalibrationConfig =
     R"(Settings of curve fits: max_evaluations limits the objective evaluations of a fit;

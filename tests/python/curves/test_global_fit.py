@@ -28,8 +28,11 @@ SHAPES = read_shapes()
 TENOR_DATES = [months_after(CURVE_DATE, months) for months in range(3, 361)]
 
 
+PARAMETERS = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
+
+
 def truth_of(row):
-    return NSS(*(float(row[key]) for key in ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")))
+    return NSS(*(float(row[key]) for key in PARAMETERS))
 
 
 def zero_rates(curve, ctx, days=TENOR_DATES):
@@ -122,6 +125,22 @@ class TestBehaviour:
         first = zero_rates(nss_curve(exact_market(truth)), curve_context(method=GLOBAL))
         second = zero_rates(nss_curve(exact_market(truth)), curve_context(method=GLOBAL))
         assert first == second
+
+    # With no slope (beta1 = 0) the two humps may trade places: both orders price every quote
+    # exactly, and the seed decides which one the fit returns.
+    HUMPS = (0.04, 0.0, -0.02, 0.015, 1.5, 9.0)
+    HUMPS_SWAPPED = (0.04, 0.0, 0.015, -0.02, 9.0, 1.5)
+
+    @pytest.mark.parametrize("seed, expected", [
+        ((0.035, 0.002, -0.015, 0.01, 1.2, 7.0), HUMPS),
+        ((0.035, 0.002, 0.01, -0.015, 7.0, 1.2), HUMPS_SWAPPED),
+        (HUMPS_SWAPPED, HUMPS_SWAPPED),
+    ], ids=["near-first-order", "near-swapped-order", "at-swapped-order"])
+    def test_of_fits_pricing_equally_well_the_one_nearest_the_seed(self, seed, expected):
+        curve = nss_curve(exact_market(NSS(*self.HUMPS)), seed=seed)
+        zero_rates(curve, curve_context(method=GLOBAL), TENOR_DATES[:1])
+        fitted = curve.model
+        assert [getattr(fitted, name) for name in PARAMETERS] == pytest.approx(expected, abs=1e-6)
 
     def test_refit_after_new_quotes(self):
         before, after = truth_of(SHAPES[0]), truth_of(SHAPES[1])
