@@ -18,7 +18,9 @@ and its default Simplex.
 Tables:
 1. the 32 curve shapes of tests/python/data/svensson_curves.csv, 20 bonds each;
 2. fits of 20 to 640 bonds on one curve;
-3. two threads fitting two curves at once against one thread fitting both in turn.
+3. two threads fitting two curves at once against one thread fitting both in turn;
+4. fit_report on a fitted curve: the first after the fit, and again with the quotes unchanged
+   (TARGETS holds the most the second may take).
 """
 
 from __future__ import annotations
@@ -47,6 +49,11 @@ LOCAL = core.CalibrationMethod.LOCAL
 GLOBAL = core.CalibrationMethod.GLOBAL
 CHECK_DAYS = range(91, 30 * 365 + 1, 7)
 RECOVERED_BP = 0.1
+REPORT_SIZES = (20, 640)
+
+TARGETS = {count: common.Target(f"curve.fit_report again, {count} instruments, quotes unchanged",
+                                most, "µs")
+           for count, most in ((20, 5.0), (640, 60.0))}
 
 
 def months_later(day: dt.date, months: int) -> dt.date:
@@ -278,6 +285,39 @@ def threads_table() -> None:
                        ["fits", "one thread", "two threads", "speed-up"], rows)
 
 
+def report_timings(clock=time.perf_counter) -> dict[int, tuple[float, float]]:
+    """{instruments: (seconds of the first fit_report after a fit, seconds of one again)}, on
+    curves fitted by the default method; the second timed by `clock`."""
+    truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
+    ctx = common.context()
+    timings = {}
+    for count in REPORT_SIZES:
+        bonds, _ = priced_bonds(bond_terms(count, truth), truth, ctx)
+        first = common.per_item(lambda curve: curve.fit_report(ctx),
+                                lambda: [tarnbeck_curve(bonds, ctx) for _ in range(3)])
+        curve = tarnbeck_curve(bonds, ctx)
+        curve.fit_report(ctx)
+        again = common.per_call(lambda: curve.fit_report(ctx), max(20_000 // count, 50),
+                                clock=clock)
+        timings[count] = (first, again)
+    return timings
+
+
+def measure_targets() -> dict[common.Target, float]:
+    """Each target's figure, measured afresh in processor time."""
+    return {TARGETS[count]: again * 1e6
+            for count, (_, again) in report_timings(time.thread_time).items()}
+
+
+def report_table() -> None:
+    rows = [[f"{count} bonds", common.microseconds(first), common.microseconds(again),
+             TARGETS[count].cell(again * 1e6)]
+            for count, (first, again) in report_timings().items()]
+    common.print_table("fit_report on a fitted curve, microseconds: the first after the fit, and "
+                       "again with the quotes unchanged",
+                       ["instruments", "first", "again", "target"], rows)
+
+
 def main() -> None:
     common.set_quantlib_date()
     start = time.perf_counter()
@@ -285,6 +325,7 @@ def main() -> None:
     sizes_table()
     options_table()
     threads_table()
+    report_table()
     print(f"(curve benchmarks: {time.perf_counter() - start:.0f} s)\n")
 
 

@@ -40,7 +40,7 @@ import tarnbeck  # noqa: E402
 
 # The benchmarks that hold speed targets.
 TARGETED = (bench_dates, bench_scalar, bench_instruments, bench_arrays, bench_calendars,
-            bench_risk)
+            bench_risk, bench_curve)
 
 
 def header() -> None:

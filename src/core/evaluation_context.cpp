@@ -29,6 +29,10 @@ std::vector<Calendar::HolidayCalendar> EvaluationContext::get_calendars(
     return found;
 }
 
+bool EvaluationContext::same_calendars(const EvaluationContext& other) const {
+    return calendars_ == other.calendars_ || *calendars_ == *other.calendars_;
+}
+
 void EvaluationContext::set_calendars(const CalendarMap& new_calendars) {
     auto merged = std::make_shared<CalendarMap>(*calendars_);
     for (const auto& [key, calendar] : new_calendars) {

@@ -33,6 +33,9 @@ struct EvaluationContext {
     // Merge: replaces the calendars under the given keys, inserts new keys, removes nothing.
     void set_calendars(const CalendarMap& new_calendars);
     const CalendarMap& calendars() const { return *calendars_; }
+    // Whether `other` holds equal calendars under the same names: at once when it shares this
+    // context's map (a copy of either), else by comparing the maps.
+    bool same_calendars(const EvaluationContext& other) const;
 
     date::year_month_day market_date;
     CalibrationConfig calibration_config;

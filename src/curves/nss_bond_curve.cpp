@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -52,7 +53,8 @@ NSSBondCurve::NSSBondCurve(std::string name_, date::year_month_day curve_date_,
     state_.model = model_;
 }
 
-CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered) {
+CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx,
+                                    std::shared_ptr<const CalibrationData>* gathered) {
     for (;;) {
         CurveState start;
         std::uint64_t version = 0;
@@ -84,6 +86,7 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
             end.calibrated = fit.outcome.converged;
             end.fitted_quotes = data.quotes;
         }
+        auto shared = std::make_shared<const CalibrationData>(std::move(data));
         const std::lock_guard<std::mutex> lock(mutex_);
         if (quotes_version_ != version) {
             continue;  // new quotes arrived meanwhile: what was fitted or gathered is stale
@@ -91,8 +94,11 @@ CurveState NSSBondCurve::ensure_fit(const EvaluationContext& ctx, CalibrationDat
         if (!start.calibrated) {
             state_ = end;
         }
+        if (end.calibrated) {
+            gathered_ = Gathered{ctx, shared, nullptr};
+        }
         if (gathered != nullptr) {
-            *gathered = std::move(data);
+            *gathered = std::move(shared);
         }
         return end;
     }
@@ -144,20 +150,62 @@ void describe_instruments(FitReport& report,
 }
 }  // namespace
 
+namespace {
+// Whether each of `instruments` carries the quote at its position in `quotes`.
+bool carry_quotes(const std::vector<LinearInstruments::DebtInstrument*>& instruments,
+                  const std::vector<std::pair<double, QuoteType>>& quotes) {
+    std::vector<std::pair<double, QuoteType>> now;
+    now.reserve(instruments.size());
+    for (const LinearInstruments::DebtInstrument* instrument : instruments) {
+        now.push_back(instrument->get_quote_with_type());
+    }
+    return !quotes_differ(now, quotes);
+}
+}  // namespace
+
 FitReport NSSBondCurve::fit_report(const EvaluationContext& ctx) {
-    CalibrationData data({}, {}, {}, discounting_type);
-    const CurveState fitted = ensure_fit(ctx, &data);
-    FitReport report = make_fit_report(data, fitted.model, fitted.last_fit, curve_date, dcm);
-    report.stale = quotes_differ(fitted.fitted_quotes, data.quotes);
+    std::optional<Gathered> kept;
+    CurveState fitted;
     std::vector<LinearInstruments::DebtInstrument*> instruments;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        if (state_.calibrated && gathered_) {
+            kept = gathered_;
+            instruments = instruments_;
+            if (!kept->report) {
+                fitted = state_;
+            }
+        }
+    }
+    // A quote read here that still equals the one gathered prices the instrument as it did then;
+    // a requote after this read is missed, as it is by a gathering that read the quote before it.
+    if (kept && !(kept->ctx.same_calendars(ctx) && carry_quotes(instruments, kept->data->quotes))) {
+        kept.reset();
+    }
+    if (kept && kept->report) {
+        return *kept->report;
+    }
+    std::shared_ptr<const CalibrationData> data;
+    if (kept) {
+        data = kept->data;
+    } else {
+        fitted = ensure_fit(ctx, &data);
+        const std::lock_guard<std::mutex> lock(mutex_);
         instruments = instruments_;
     }
+    auto report = std::make_shared<FitReport>(
+        make_fit_report(*data, fitted.model, fitted.last_fit, curve_date, dcm));
+    report->stale = quotes_differ(fitted.fitted_quotes, data->quotes);
     EvaluationContext at_curve_date = ctx;
     at_curve_date.market_date = curve_date;
-    describe_instruments(report, instruments, at_curve_date);
-    return report;
+    describe_instruments(*report, instruments, at_curve_date);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (gathered_ && gathered_->data == data) {
+            gathered_->report = report;  // still the gathering of the current fit
+        }
+    }
+    return *report;
 }
 
 NielsonSiegelSvenssonModel NSSBondCurve::model_in_force(const EvaluationContext& ctx) {
@@ -177,6 +225,7 @@ void NSSBondCurve::set_quotes(const std::vector<std::pair<double, QuoteType>>& q
         }
     }
     ++quotes_version_;
+    gathered_.reset();
     state_.calibrated = false;
     state_.model = NielsonSiegelSvenssonModel{};  // neutral seed (0, 0, 0, 0, 1, 1)
     // Written under the curve's lock, so that a fit reads its seed either before all of these
@@ -260,6 +309,7 @@ void NSSBondCurve::replace_state(const CurveState& state) {
     require_valid_state(state);
     state_ = state;
     ++quotes_version_;  // a fit running now started from another state
+    gathered_.reset();
 }
 
 void NSSBondCurve::forget_instruments() {
@@ -267,6 +317,7 @@ void NSSBondCurve::forget_instruments() {
     instruments_.clear();
     state_.calibrated = false;
     ++quotes_version_;
+    gathered_.reset();
 }
 
 }  // namespace YieldCurves

@@ -13,6 +13,7 @@
 // else while holding the curve's lock.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,6 +67,8 @@ public:
     // report that says so (the curve stays uncalibrated) rather than the error. Failures while
     // gathering prices and flows throw as calibration does. The report is stale when an
     // instrument was requoted directly since the fit: the curve keeps that fit until set_quotes.
+    // On a calibrated curve, the prices and flows the fit gathered and the report made of them
+    // serve again while the instruments' quotes and the context's calendars are unchanged.
     FitReport fit_report(const EvaluationContext& ctx);
 
     YieldCurveModels::NielsonSiegelSvenssonModel get_model() const;
@@ -91,9 +94,21 @@ private:
     // The queries read the fitted model: calibrate.
     YieldCurveModels::NielsonSiegelSvenssonModel model_in_force(
         const EvaluationContext& ctx) override;
+
+    // What the last gathering for the current fit read (on the calendars of `ctx`), and the
+    // report made of it once one was asked for. Gathering again on equal calendars, while each
+    // instrument carries the quote read then, would give the same prices and flows, so a report
+    // reuses them; kept only while the curve is calibrated, and dropped with the fit.
+    struct Gathered {
+        EvaluationContext ctx;
+        std::shared_ptr<const CalibrationData> data;
+        std::shared_ptr<const FitReport> report;  // null until a report is made
+    };
+
     // The model in force after a fit was tried for the current quotes, and how that went.
     // `gathered`, when given, receives the prices and flows of those quotes.
-    CurveState ensure_fit(const EvaluationContext& ctx, CalibrationData* gathered);
+    CurveState ensure_fit(const EvaluationContext& ctx,
+                          std::shared_ptr<const CalibrationData>* gathered);
     // restore_state's work, the lock held.
     void replace_state(const CurveState& state);
 
@@ -101,6 +116,7 @@ private:
     std::vector<LinearInstruments::DebtInstrument*> instruments_;
     CurveState state_;
     std::uint64_t quotes_version_ = 0;  // counts set_quotes calls
+    std::optional<Gathered> gathered_;  // empty whenever the version moves
 };
 
 }  // namespace YieldCurves

@@ -1,11 +1,13 @@
 """What a curve shows of its fit: its parameters, whether it is calibrated, and the report."""
 
+import copy
 import datetime
+import pickle
 import re
 
 import pytest
 
-from builders import (CURVE_DATE, FACE, GLOBAL, LOCAL, NEUTRAL, NSS, curve_bill, curve_context,
+from builders import (CURVE_CAL, CURVE_DATE, FACE, GLOBAL, LOCAL, NEUTRAL, NSS, curve_bill, curve_context,
                       exact_market, make_ctx, nss_curve)
 from tarnbeck import rates
 from tarnbeck import date as tdate
@@ -200,6 +202,101 @@ class TestReport:
         assert f"message='{report.message}'" in text
         assert "tau2=9," in text or "tau2=9)" in text
         assert "11 instruments, price errors in bp of face: rms 0.0000, largest 0.0000)" in text
+
+
+# ---------------------------------------------------------------------------------------------
+# A calibrated curve reports from what its fit gathered while nothing the report reads changed
+
+
+def requote(bond, step=0.001, quote_type=None):
+    bond._set_quote(bond._get_quote() + step, quote_type or bond._get_quote_type())
+
+
+def requoted(curve, instruments, ctx):
+    requote(instruments[5])
+    return ctx
+
+
+def requoted_and_back(curve, instruments, ctx):
+    requote(instruments[5])
+    curve.fit_report(ctx)
+    requote(instruments[5], -0.001)
+    return ctx
+
+
+def same_number_other_meaning(curve, instruments, ctx):
+    requote(instruments[5], 0.0, rates.QuoteType.CLEAN_PRICE)
+    return ctx
+
+
+def other_calendars(curve, instruments, ctx):
+    # The bonds' August coupons fall on a Saturday and are paid on Monday 5 August: a holiday
+    # then moves them to the Tuesday.
+    closed = tdate.HolidayCalendar("CLOSED", [datetime.date(2024, 8, 5)],
+                                   (tdate.Weekday.SATURDAY, tdate.Weekday.SUNDAY))
+    return curve_context(calendars={CURVE_CAL: closed})
+
+
+def equal_calendars_elsewhere(curve, instruments, ctx):
+    return curve_context()
+
+
+def nothing(curve, instruments, ctx):
+    return ctx
+
+
+class TestReportReuse:
+    """Each report must be, bit for bit, the one a curve that gathers afresh gives: a copy of
+    the curve carries its fit but nothing it gathered, so its report gathers anew."""
+
+    @pytest.mark.parametrize("options", [{"method": LOCAL}, {"method": GLOBAL},
+                                         {"method": GLOBAL, "robust": True}],
+                             ids=["local", "global", "robust"])
+    def test_the_first_report_after_a_fit_is_that_of_a_fresh_gathering(self, options):
+        curve = nss_curve(exact_market(TRUTH), seed=SEED)
+        ctx = curve_context(**options)
+        curve._get_spot_rate(ctx, A_DATE)  # fits
+        twin = copy.copy(curve)
+        assert pickle.dumps(curve.fit_report(ctx)) == pickle.dumps(twin.fit_report(ctx))
+
+    # None: whatever a fresh gathering gives (instruments keep the flows of a market date
+    # whatever calendars they were worked out on, so other calendars may change nothing).
+    @pytest.mark.parametrize("change, same_as_before", [
+        pytest.param(change, same, id=change.__name__) for change, same in (
+            (nothing, True),
+            (equal_calendars_elsewhere, True),
+            (requoted_and_back, True),
+            (requoted, False),
+            (same_number_other_meaning, False),
+            (other_calendars, None),
+        )])
+    @pytest.mark.parametrize("method", [LOCAL, GLOBAL], ids=["local", "global"])
+    def test_a_report_after_a_change_is_that_of_a_fresh_gathering(self, change, same_as_before,
+                                                                   method):
+        instruments = exact_market(TRUTH)
+        curve = nss_curve(instruments, seed=SEED)
+        ctx = curve_context(method=method)
+        before = pickle.dumps(curve.fit_report(ctx))
+        twin = copy.copy(curve)  # shares the instruments, so it sees the change too
+        report_ctx = change(curve, instruments, ctx)
+        after = pickle.dumps(curve.fit_report(report_ctx))
+        assert after == pickle.dumps(twin.fit_report(report_ctx))
+        if same_as_before is not None:
+            assert (after == before) is same_as_before
+        assert pickle.dumps(curve.fit_report(report_ctx)) == after  # and kept for the next one
+
+    def test_new_quotes_through_the_curve_refit_and_report_them(self):
+        instruments = exact_market(TRUTH)
+        curve = nss_curve(instruments, seed=SEED)
+        ctx = curve_context()
+        before = curve.fit_report(ctx)
+        first = instruments[0]
+        curve._set_quotes([(first._get_quote() + 0.001, first._get_quote_type())])
+        after = curve.fit_report(ctx)
+        assert after.market_prices[0] == market_price(instruments[0], ctx)
+        assert after.market_prices[0] != before.market_prices[0]
+        assert (after.stale, params(after.model)) == (False, params(curve.model))
+        assert params(after.model) != params(before.model)
 
 
 # ---------------------------------------------------------------------------------------------
