@@ -13,7 +13,7 @@ import pytest
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
-from builders import make_ctx
+from builders import make_ctx, optional
 
 D = dt.date
 CURVE_DATE = D(2026, 12, 15)
@@ -75,7 +75,7 @@ def test_forwards_come_from_the_models_discount_factors():
 
 
 def test_discount_factors_agree_with_quantlib_fixed_svensson_parameters():
-    ql = pytest.importorskip("QuantLib")
+    ql = optional("QuantLib")
     beta0, beta1, beta2, beta3, tau1, tau2 = PARAMETERS
     reference = ql.FittedBondDiscountCurve(
         ql.Date(15, 12, 2026), ql.SvenssonFitting(),

@@ -20,10 +20,11 @@ import random
 
 import pytest
 
-from tarnbeck import core, rates
+from builders import make_ctx, optional
+from tarnbeck import rates
 from tarnbeck import date as tdate
 
-ql = pytest.importorskip("QuantLib")
+ql = optional("QuantLib")
 pytestmark = pytest.mark.usefixtures("ql_evaluation_date")
 
 D = dt.date
@@ -46,9 +47,7 @@ def to_ql(day):
 
 
 def context(market):
-    ctx = core.EvaluationContext(market, core.CalibrationConfig(100, 1e-6))
-    ctx.set_calendars({CAL: tdate.HolidayCalendar()})
-    return ctx
+    return make_ctx(market, CAL, max_evaluations=100)
 
 
 class Curve:

@@ -21,11 +21,11 @@ import random
 
 import pytest
 
-from builders import month_end
-from tarnbeck import core, rates
+from builders import make_ctx, month_end, optional
+from tarnbeck import rates
 from tarnbeck import date as tdate
 
-ql = pytest.importorskip("QuantLib")
+ql = optional("QuantLib")
 pytestmark = pytest.mark.usefixtures("ql_evaluation_date")
 
 D = dt.date
@@ -128,8 +128,7 @@ class Twin:
             self.street_yield, coupon, rates.QuoteType.RATE, 100.0, tdate.Tenor("1D"),
             tdate.Tenor(f"{12 // frequency}M"), rates.YieldCalcType.STREET,
             end_of_month=on_month_end, first_coupon_date=first_coupon)
-        self.ctx = core.EvaluationContext(market, core.CalibrationConfig(100, 1e-6))
-        self.ctx.set_calendars({CAL: tdate.HolidayCalendar()})
+        self.ctx = make_ctx(market, CAL, max_evaluations=100)
         calendar_ = ql.WeekendsOnly()
         schedule = ql.Schedule(
             to_ql(dated), to_ql(maturity), ql.Period(12 // frequency, ql.Months), calendar_,
