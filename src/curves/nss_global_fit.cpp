@@ -435,27 +435,54 @@ std::size_t choose_polished(const std::vector<Polished>& candidates,
     return chosen;
 }
 
+// What the global fit and the fit of the betas hold for their search: the weighted functor,
+// the stopping tolerance, the budget and scratch residuals, and whether the inputs allow a
+// search at all. As for the local fit, six parameters need six prices (of weight above 0); a
+// search needs evaluations and a tolerance that is a number, not below 0. A tolerance below
+// machine precision means "as tight as the arithmetic allows".
+struct Search {
+    Search(const CalibrationData& data, WeightPreset preset, const std::vector<double>& weights,
+           int max_evaluations, double tolerance)
+        : functor(data, preset),
+          stopping(std::max(tolerance, std::numeric_limits<double>::epsilon())),
+          budget(max_evaluations),
+          residuals(functor.values()) {
+        functor.set_weights(weights);
+        possible = functor.weighted_count() >= static_cast<std::size_t>(kNssParameterCount) &&
+                   max_evaluations > 0 && tolerance >= 0.0;
+    }
+
+    NSSGlobalCalibrationFunctor functor;
+    double stopping;
+    Budget budget;
+    Eigen::VectorXd residuals;
+    bool possible = false;
+};
+
+// A global result before any search: `model` as it stands, the inputs taken for improper until
+// a search says otherwise.
+FitResult unsearched(const NielsonSiegelSvenssonModel& model) {
+    FitResult result;
+    result.model = model;
+    result.outcome.method = CalibrationMethod::GLOBAL;
+    result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
+    return result;
+}
+
 }  // namespace
 
 FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonModel& seed,
                      int max_evaluations, double tolerance, WeightPreset preset,
                      const std::vector<double>& weights) {
-    FitResult result;
-    result.model = seed;
-    result.outcome.method = CalibrationMethod::GLOBAL;
-    result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
-    NSSGlobalCalibrationFunctor functor(data, preset);
-    functor.set_weights(weights);
-    // As for the local fit: six parameters need six prices (of weight above 0), and a search
-    // needs evaluations. A tolerance below machine precision means "as tight as the
-    // arithmetic allows".
-    if (functor.weighted_count() < static_cast<std::size_t>(kNssParameterCount) ||
-        max_evaluations <= 0 || !(tolerance >= 0.0)) {
+    FitResult result = unsearched(seed);
+    Search search(data, preset, weights, max_evaluations, tolerance);
+    if (!search.possible) {
         return result;
     }
-    const double stopping = std::max(tolerance, std::numeric_limits<double>::epsilon());
-    Budget budget(max_evaluations);
-    Eigen::VectorXd residuals(functor.values());
+    NSSGlobalCalibrationFunctor& functor = search.functor;
+    Budget& budget = search.budget;
+    Eigen::VectorXd& residuals = search.residuals;
+    const double stopping = search.stopping;
 
     // Screening: one evaluation per start, the seed first (it wins ties).
     std::vector<Start> starts;
@@ -533,22 +560,18 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
 FitResult fit_betas(const CalibrationData& data, std::pair<double, double> decay_times,
                     int max_evaluations, double tolerance, WeightPreset preset,
                     const std::vector<double>& weights) {
-    FitResult result;
-    result.model =
-        NielsonSiegelSvenssonModel{0.0, 0.0, 0.0, 0.0, decay_times.first, decay_times.second};
-    result.outcome.method = CalibrationMethod::GLOBAL;
-    result.outcome.status = Eigen::LevenbergMarquardtSpace::ImproperInputParameters;
-    NSSGlobalCalibrationFunctor functor(data, preset);
-    functor.set_weights(weights);
+    FitResult result = unsearched(
+        NielsonSiegelSvenssonModel{0.0, 0.0, 0.0, 0.0, decay_times.first, decay_times.second});
     // The same preconditions as the search over decay times, so that holding them fixed
     // changes the fit and nothing else.
-    if (functor.weighted_count() < static_cast<std::size_t>(kNssParameterCount) ||
-        max_evaluations <= 0 || !(tolerance >= 0.0)) {
+    Search search(data, preset, weights, max_evaluations, tolerance);
+    if (!search.possible) {
         return result;
     }
-    const double stopping = std::max(tolerance, std::numeric_limits<double>::epsilon());
-    Budget budget(max_evaluations);
-    Eigen::VectorXd residuals(functor.values());
+    const NSSGlobalCalibrationFunctor& functor = search.functor;
+    Budget& budget = search.budget;
+    Eigen::VectorXd& residuals = search.residuals;
+    const double stopping = search.stopping;
     Eigen::MatrixXd jacobian(functor.values(), kNssParameterCount);
     Eigen::VectorXd x = linear_start(functor, decay_times.first, decay_times.second);
     result.outcome.status = Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation;
