@@ -16,7 +16,8 @@ FixedRateBonds, from the same seed (QuantLib takes decay rates, 1/tau): Levenber
 and its default Simplex.
 
 Tables:
-1. the 32 curve shapes of tests/python/data/svensson_curves.csv, 20 bonds each;
+1. the curve shapes of tests/python/data/svensson_curves.csv (near-degenerate ones among them:
+   decay times nearly equal, betas large and cancelling), 20 bonds each;
 2. fits of 20 to 640 bonds on one curve;
 3. two threads fitting two curves at once against one thread fitting both in turn;
 4. fit_report on a fitted curve: the first after the fit, and again with the quotes unchanged
@@ -171,7 +172,8 @@ def shapes_table() -> None:
     names = ["tarnbeck LOCAL", "tarnbeck GLOBAL"] + [name for name, _ in quantlib_methods()]
     per_fit = {name: [] for name in names}
     rows = []
-    for shape in read_shapes():
+    shapes = read_shapes()
+    for shape in shapes:
         results = one_set(truth_of(shape), 20, repeats=3)
         for name in names:
             per_fit[name].append(results[name])
@@ -179,8 +181,8 @@ def shapes_table() -> None:
                     + [f"{results[name][0] * 1e3:.2f}" for name in names])
     short = ["LOCAL", "GLOBAL", "QL LM", "QL Simplex"]
     common.print_table(
-        "NSS fits of 20 bonds priced exactly off 32 curve shapes: largest zero-rate error "
-        "3M-30Y (bp), then milliseconds per fit",
+        f"NSS fits of 20 bonds priced exactly off {len(shapes)} curve shapes: largest zero-rate "
+        "error 3M-30Y (bp), then milliseconds per fit",
         ["shape"] + [f"{name} bp" for name in short] + [f"{name} ms" for name in short], rows)
     summary = []
     for name in names:
@@ -191,7 +193,7 @@ def shapes_table() -> None:
                         f"{max(errors):.4f}",
                         f"{sum(e < RECOVERED_BP for e in errors)}/{len(errors)}"])
     common.print_table(
-        "Over the 32 shapes",
+        f"Over the {len(shapes)} shapes",
         ["fit", "median ms", "max ms", "median error bp", "max error bp",
          f"within {RECOVERED_BP} bp"], summary)
 

@@ -42,6 +42,9 @@ const char* describe_status(int status) {
         return "stopped: the residuals are orthogonal to the Jacobian to machine precision";
     case Eigen::LevenbergMarquardtSpace::UserAsked:
         return "stopped at the residuals' request";
+    case kBetasBeyondBound:
+        return "failed: the best fit has a beta beyond 10 (1,000 %) in size, the global fit's "
+               "bound";
     default:
         return "unknown minimiser status";
     }

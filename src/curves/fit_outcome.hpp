@@ -25,6 +25,10 @@ struct FitOutcome {
     bool fixed_decay_times = false;
 };
 
+// The status of a global fit whose best parameters put a beta beyond the global fit's bound
+// (kMaxBeta): not one of the minimiser's own (those run from -2 to 9), and not converged.
+constexpr int kBetasBeyondBound = 100;
+
 // Minimiser statuses that mean the search converged: a relative reduction, relative error or
 // both too small to go on, or a gradient of exactly zero (as at a perfect fit).
 bool is_converged(int status);

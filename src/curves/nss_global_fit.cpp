@@ -286,6 +286,96 @@ int NSSGlobalCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& j
     return 0;
 }
 
+NSSValleyFunctor::NSSValleyFunctor(const NSSGlobalCalibrationFunctor& global, double orientation)
+    : global_(global),
+      orientation_(orientation < 0.0 ? -1.0 : 1.0),
+      global_residuals_(global.values()),
+      global_jacobian_(global.values(), kNssParameterCount) {}
+
+Eigen::VectorXd NSSValleyFunctor::to_global(const Eigen::VectorXd& z,
+                                            Eigen::MatrixXd* slopes) const {
+    const double low = std::log(kMinDecayTime);
+    const double high = std::log(kMaxDecayTime);
+    // The gap's size, then the mean within what keeps both decay times inside their bounds.
+    const double size = orientation_ * z[5];
+    const double held_size = std::clamp(size, kMinValleyGap, high - low);
+    const double gap = orientation_ * held_size;
+    const double gap_slope = held_size == size ? 1.0 : 0.0;
+    const double mean = std::clamp(z[4], low + held_size / 2.0, high - held_size / 2.0);
+    double mean_slope = 1.0;
+    double mean_gap_slope = 0.0;  // d mean / d gap where a bound holds the mean
+    if (mean != z[4]) {
+        mean_slope = 0.0;
+        mean_gap_slope = (mean > z[4] ? 0.5 : -0.5) * orientation_ * gap_slope;
+    }
+    // Then the humps' betas s / 2 + c / g and s / 2 - c / g within kValleyBeta:
+    // |s| / 2 + |c| / |g| at most that, s held first, c within what s leaves.
+    const double sum = std::clamp(z[2], -2.0 * kValleyBeta, 2.0 * kValleyBeta);
+    const double sum_slope = sum == z[2] ? 1.0 : 0.0;
+    const double room = kValleyBeta - std::abs(sum) / 2.0;
+    const double cap = room * held_size;
+    const double spread = std::clamp(z[3], -cap, cap);
+    double spread_slope = 1.0;
+    double spread_sum_slope = 0.0;  // d spread / d sum and d spread / d gap where cap holds it
+    double spread_gap_slope = 0.0;
+    if (spread != z[3]) {
+        const double side = spread > 0.0 ? 1.0 : -1.0;
+        spread_slope = 0.0;
+        spread_sum_slope = -side * (sum >= 0.0 ? 0.5 : -0.5) * held_size * sum_slope;
+        spread_gap_slope = side * room * orientation_ * gap_slope;
+    }
+    Eigen::VectorXd x(kNssParameterCount);
+    x << z[0], z[1], sum / 2.0 + spread / gap, sum / 2.0 - spread / gap, mean + gap / 2.0,
+        mean - gap / 2.0;
+    if (slopes != nullptr) {
+        // Rows: beta0, beta1, beta2, beta3, ln tau1, ln tau2; columns: the valley's coordinates.
+        // beta2 and beta3 are sum / 2 +- spread / gap.
+        Eigen::MatrixXd& d = *slopes;
+        d.setZero(kNssParameterCount, kNssParameterCount);
+        d(0, 0) = 1.0;
+        d(1, 1) = 1.0;
+        const double half_sum = sum_slope / 2.0;
+        const double spread_by_sum = spread_sum_slope / gap;
+        const double spread_by_spread = spread_slope / gap;
+        const double spread_by_gap = spread_gap_slope / gap - spread / (gap * gap) * gap_slope;
+        d(2, 2) = half_sum + spread_by_sum;
+        d(3, 2) = half_sum - spread_by_sum;
+        d(2, 3) = spread_by_spread;
+        d(3, 3) = -spread_by_spread;
+        d(2, 5) = spread_by_gap;
+        d(3, 5) = -spread_by_gap;
+        d(4, 4) = mean_slope;
+        d(5, 4) = mean_slope;
+        d(4, 5) = mean_gap_slope + gap_slope / 2.0;
+        d(5, 5) = mean_gap_slope - gap_slope / 2.0;
+    }
+    return x;
+}
+
+Eigen::VectorXd NSSValleyFunctor::from_global(const Eigen::VectorXd& x) const {
+    const NielsonSiegelSvenssonModel model = from_search_parameters(x);
+    const double first = std::log(model.tau1);
+    const double second = std::log(model.tau2);
+    const double gap = orientation_ * std::max(orientation_ * (first - second), kMinValleyGap);
+    Eigen::VectorXd z(kNssParameterCount);
+    z << model.beta0, model.beta1, model.beta2 + model.beta3,
+        (model.beta2 - model.beta3) * gap / 2.0, (first + second) / 2.0, gap;
+    return z;
+}
+
+int NSSValleyFunctor::operator()(const Eigen::VectorXd& z, Eigen::VectorXd& residuals) const {
+    global_(to_global(z), global_residuals_);
+    residuals = global_residuals_.head(values());
+    return 0;
+}
+
+int NSSValleyFunctor::df(const Eigen::VectorXd& z, Eigen::MatrixXd& jacobian) const {
+    Eigen::MatrixXd slopes;
+    global_.df(to_global(z, &slopes), global_jacobian_);
+    jacobian = global_jacobian_.topRows(values()) * slopes;
+    return 0;
+}
+
 namespace {
 
 // One start of the global search: a point and the objective (sum of squared residuals) there.
@@ -336,8 +426,8 @@ private:
     int used_ = 0;
 };
 
-double objective_at(const NSSGlobalCalibrationFunctor& functor, const Eigen::VectorXd& x,
-                    Eigen::VectorXd& residuals) {
+template <typename Functor>
+double objective_at(const Functor& functor, const Eigen::VectorXd& x, Eigen::VectorXd& residuals) {
     functor(x, residuals);
     const double objective = residuals.squaredNorm();
     return std::isfinite(objective) ? objective : std::numeric_limits<double>::infinity();
@@ -345,8 +435,9 @@ double objective_at(const NSSGlobalCalibrationFunctor& functor, const Eigen::Vec
 
 // One Gauss-Newton step on the betas of `x`, decay times held (two evaluations): the change
 // made, or nothing (and `x` as it was) when the step is not a number.
-Eigen::VectorXd beta_step(const NSSGlobalCalibrationFunctor& functor, Eigen::VectorXd& x,
-                          Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian, Budget& budget) {
+template <typename Functor>
+Eigen::VectorXd beta_step(const Functor& functor, Eigen::VectorXd& x, Eigen::VectorXd& residuals,
+                          Eigen::MatrixXd& jacobian, Budget& budget) {
     const auto n = static_cast<Eigen::Index>(functor.data().instrument_count());
     functor(x, residuals);
     functor.df(x, jacobian);
@@ -360,8 +451,9 @@ Eigen::VectorXd beta_step(const NSSGlobalCalibrationFunctor& functor, Eigen::Vec
     return change;
 }
 
-void refine_betas(const NSSGlobalCalibrationFunctor& functor, Eigen::VectorXd& x,
-                  Eigen::VectorXd& residuals, Budget& budget) {
+template <typename Functor>
+void refine_betas(const Functor& functor, Eigen::VectorXd& x, Eigen::VectorXd& residuals,
+                  Budget& budget) {
     Eigen::MatrixXd jacobian(functor.values(), kNssParameterCount);
     for (int step = 0; step < kBetaRefinements; ++step) {
         if (beta_step(functor, x, residuals, jacobian, budget).size() == 0) {
@@ -372,9 +464,9 @@ void refine_betas(const NSSGlobalCalibrationFunctor& functor, Eigen::VectorXd& x
 
 // Levenberg-Marquardt from `start`, within what is left of the budget: a step is begun only
 // when its Jacobian and at least one trial evaluation still fit.
-int polish(NSSGlobalCalibrationFunctor& functor, Start& start, double tolerance, int limit,
-           Budget& budget) {
-    Eigen::LevenbergMarquardt<NSSGlobalCalibrationFunctor, double> lm(functor);
+template <typename Functor>
+int polish(Functor& functor, Start& start, double tolerance, int limit, Budget& budget) {
+    Eigen::LevenbergMarquardt<Functor, double> lm(functor);
     const int available = std::min(limit, budget.remaining());
     configure(lm, tolerance * tolerance, tolerance, available);
     Eigen::LevenbergMarquardtSpace::Status status = lm.minimizeInit(start.x);
@@ -433,6 +525,112 @@ std::size_t choose_polished(const std::vector<Polished>& candidates,
         }
     }
     return chosen;
+}
+
+// Where the separated fit leaves pricing errors, a fit along the valley of nearly equal decay
+// times may price better: a published curve can have one hump of nearly one decay time, its
+// two betas large and cancelling. Its starts put the two decay times a log gap of
+// kValleyStartGap apart (a ratio of about 1.01), either one the longer, at each screened decay
+// time; the best kValleyStarts of them are polished, and the separated fit itself where the
+// residual that keeps decay times apart holds them at their least distance.
+constexpr double kValleyStartGap = 0.01;
+constexpr int kValleyStarts = 2;
+// The valley's fit replaces the separated one only when its pricing sum of squares is below
+// this fraction of the other's (errors about half the size or less): among fits that price
+// about equally well, separated decay times win.
+constexpr double kValleyGain = 0.25;
+
+// Whether no beta goes beyond kMaxBeta in size (a NaN is left to the finiteness checks).
+bool betas_within_bound(const NielsonSiegelSvenssonModel& model) {
+    for (const double beta : {model.beta0, model.beta1, model.beta2, model.beta3}) {
+        if (std::abs(beta) > kMaxBeta) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the residual that keeps decay times apart holds those of `x` (at their least log
+// distance, or nearer).
+bool held_apart(const Eigen::VectorXd& x) {
+    const NielsonSiegelSvenssonModel model = from_search_parameters(x);
+    return std::abs(std::log(model.tau1) - std::log(model.tau2)) < kMinLogDecayGap + 1e-6;
+}
+
+// The pricing part of the global objective at `x`: without the residual that keeps decay times
+// apart.
+double pricing_objective(const NSSGlobalCalibrationFunctor& functor, const Eigen::VectorXd& x) {
+    Eigen::VectorXd residuals(functor.values());
+    const double all = objective_at(functor, x, residuals);
+    const double pricing = residuals.head(functor.values() - 1).squaredNorm();
+    return std::isfinite(all) ? pricing : std::numeric_limits<double>::infinity();
+}
+
+// A start along the valley: its point in the coordinates of the functor of its orientation.
+struct ValleyStart {
+    Start start;
+    int orientation;  // index into the two functors: 0 for tau1 above tau2, 1 below
+};
+
+// The search along the valley from the starts above: the best polished fit, in the global
+// functor's coordinates with its pricing objective, and its minimiser status (that of a search
+// that did not start where there is none).
+std::pair<Start, int> search_valley(const NSSGlobalCalibrationFunctor& functor,
+                                    const Start& separated, double stopping, Budget& budget) {
+    NSSValleyFunctor valleys[] = {NSSValleyFunctor(functor, 1.0), NSSValleyFunctor(functor, -1.0)};
+    Eigen::VectorXd residuals(valleys[0].values());
+    std::vector<ValleyStart> starts;
+    for (const double tau : kGridDecayTimes) {
+        for (const int orientation : {0, 1}) {
+            if (budget.remaining() < 1 + 2 * kBetaRefinements) {
+                break;
+            }
+            const double half = (orientation == 0 ? 0.5 : -0.5) * kValleyStartGap;
+            const NSSValleyFunctor& valley = valleys[orientation];
+            Start start{valley.from_global(
+                            linear_start(functor, tau * std::exp(half), tau * std::exp(-half))),
+                        0.0};
+            refine_betas(valley, start.x, residuals, budget);
+            start.objective = objective_at(valley, start.x, residuals);
+            budget.spend(1);
+            starts.push_back(ValleyStart{start, orientation});
+        }
+    }
+    std::stable_sort(starts.begin(), starts.end(), [](const ValleyStart& a, const ValleyStart& b) {
+        return a.start.objective < b.start.objective;
+    });
+    starts.resize(std::min(starts.size(), static_cast<std::size_t>(kValleyStarts)));
+    if (held_apart(separated.x)) {
+        const NielsonSiegelSvenssonModel model = from_search_parameters(separated.x);
+        const int orientation = model.tau1 >= model.tau2 ? 0 : 1;
+        starts.push_back(
+            ValleyStart{Start{valleys[orientation].from_global(separated.x), 0.0}, orientation});
+    }
+    std::pair<Start, int> best{separated, Eigen::LevenbergMarquardtSpace::NotStarted};
+    bool polished_any = false;
+    int best_orientation = 0;
+    for (ValleyStart& candidate : starts) {
+        if (budget.remaining() < 2) {
+            break;
+        }
+        const int status =
+            polish(valleys[candidate.orientation], candidate.start, stopping, kPolishShare, budget);
+        if (!polished_any || candidate.start.objective < best.first.objective) {
+            best = {candidate.start, status};
+            best_orientation = candidate.orientation;
+            polished_any = true;
+        }
+    }
+    if (!polished_any) {
+        return best;
+    }
+    NSSValleyFunctor& valley = valleys[best_orientation];
+    if (best.second == Eigen::LevenbergMarquardtSpace::TooManyFunctionEvaluation &&
+        budget.remaining() >= 2) {
+        best.second = polish(valley, best.first, stopping, budget.remaining(), budget);
+    }
+    best.first.x = valley.to_global(best.first.x);
+    return best;
 }
 
 // What the global fit and the fit of the betas hold for their search: the weighted functor,
@@ -549,11 +747,21 @@ FitResult fit_global(const CalibrationData& data, const NielsonSiegelSvenssonMod
         budget.remaining() >= 2) {
         best_status = polish(functor, best, stopping, budget.remaining(), budget);
     }
+    if (polished_any && best.objective > perfect && budget.remaining() >= 2) {
+        const double separated = pricing_objective(functor, best.x);
+        const auto [valley, status] = search_valley(functor, best, stopping, budget);
+        if (is_converged(status) && valley.x.allFinite() &&
+            valley.objective < kValleyGain * separated &&
+            betas_within_bound(from_search_parameters(valley.x))) {
+            best = valley;
+            best_status = status;
+        }
+    }
     result.model = from_search_parameters(best.x);
-    result.outcome.status = best_status;
+    result.outcome.status = betas_within_bound(result.model) ? best_status : kBetasBeyondBound;
     result.outcome.evaluations = budget.used();
-    result.outcome.converged = polished_any && is_converged(best_status) && best.x.allFinite() &&
-                               std::isfinite(best.objective);
+    result.outcome.converged = polished_any && is_converged(result.outcome.status) &&
+                               best.x.allFinite() && std::isfinite(best.objective);
     return result;
 }
 

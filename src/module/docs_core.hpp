@@ -35,7 +35,8 @@ count); GLOBAL, a search over many starts first, on the curve's clock (times fro
 date under the curve's day count, each price the flows' value at settlement, sum of amount x
 df(payment) / df(settlement)), so that its model prices are those of the fitted curve; of the
 starts that price the quotes equally well (objectives within a relative 1e-6 of the best), the
-one closest to the curve's seed.)";
+one closest to the curve's seed. GLOBAL keeps the decay times apart unless nearly equal ones
+price clearly better, and never returns a beta beyond 10 (1,000 %) in size.)";
 
 constexpr const char* kCalibrationConfig =
     R"(Settings of curve fits: max_evaluations limits the objective evaluations of a fit;

@@ -136,9 +136,10 @@ constexpr const char* kNssBondCurve =
     R"(A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
 instruments, lazily on the first query, measured from curve_date under dcm. It holds the
 very instrument objects given (and writes quotes into them); model is the seed and, once
-fitted, the fit. A fit needs at least six instruments (one per parameter). RuntimeError
-"Calibration failed!" when a fit does not converge, its note saying why (the method, the
-minimiser's status and evaluations, a NaN quote). Pickles with its instruments and its fit.)";
+fitted, the fit. A fit needs at least six instruments (one per parameter); a GLOBAL fit's betas
+stay within 10 (1,000 %) in size. RuntimeError "Calibration failed!" when a fit does not
+converge, its note saying why (the method, the minimiser's status and evaluations, a NaN
+quote). Pickles with its instruments and its fit.)";
 constexpr const char* kNssBondCurveInit =
     R"(A curve named name on curve_date, seeded with model, measuring time under dcm and
 discounting by discounting_type; instruments are bills and bonds (a None entry fails the

@@ -367,9 +367,10 @@ class NSSBondCurve(YieldCurve):
     """A Nelson-Siegel-Svensson zero curve fitted by least squares to the prices of its
     instruments, lazily on the first query, measured from curve_date under dcm. It holds the
     very instrument objects given (and writes quotes into them); model is the seed and, once
-    fitted, the fit. A fit needs at least six instruments (one per parameter). RuntimeError
-    "Calibration failed!" when a fit does not converge, its note saying why (the method, the
-    minimiser's status and evaluations, a NaN quote). Pickles with its instruments and its fit."""
+    fitted, the fit. A fit needs at least six instruments (one per parameter); a GLOBAL fit's betas
+    stay within 10 (1,000 %) in size. RuntimeError "Calibration failed!" when a fit does not
+    converge, its note saying why (the method, the minimiser's status and evaluations, a NaN
+    quote). Pickles with its instruments and its fit."""
 
     def __init__(
         self,

@@ -2,6 +2,7 @@
 // search Eigen's NumericalDiff would, bit for bit. And the global fit's analytic Jacobian must
 // agree with differences of its own residuals.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -202,6 +203,59 @@ TEST(GlobalJacobian, AgreesWithDifferencesOfTheResiduals) {
             }
         }
     }
+}
+
+// The valley's coordinates (beta0, beta1, s, c, m, g) against central differences of its own
+// residuals, either sign of the gap: decay times 1 % apart with betas near +-2, and a point
+// where the betas' bound holds c (s and g then move it along the bound).
+TEST(ValleyJacobian, AgreesWithDifferencesOfTheResiduals) {
+    const CalibrationData data = bond_problem(DiscountingType::CONTINUOUS, false);
+    const YieldCurves::NSSGlobalCalibrationFunctor global(data);
+    for (const double orientation : {1.0, -1.0}) {
+        const YieldCurves::NSSValleyFunctor valley(global, orientation);
+        for (const double spread : {0.02, 0.5}) {
+            Eigen::VectorXd z(6);
+            z << 0.04, -0.015, 0.01, spread, std::log(3.0), orientation * 0.01;
+            Eigen::MatrixXd analytic(valley.values(), 6);
+            EXPECT_EQ(valley.df(z, analytic), 0);
+            for (Eigen::Index p = 0; p < 6; ++p) {
+                const double h = 1e-7;
+                Eigen::VectorXd up = z;
+                Eigen::VectorXd down = z;
+                up[p] += h;
+                down[p] -= h;
+                Eigen::VectorXd f_up(valley.values());
+                Eigen::VectorXd f_down(valley.values());
+                valley(up, f_up);
+                valley(down, f_down);
+                const Eigen::VectorXd numeric = (f_up - f_down) / (2.0 * h);
+                for (Eigen::Index i = 0; i < numeric.size(); ++i) {
+                    EXPECT_NEAR(analytic(i, p), numeric[i], 1e-6 * (1.0 + std::abs(numeric[i])))
+                        << "residual " << i << " parameter " << p << " c " << spread
+                        << " orientation " << orientation;
+                }
+            }
+        }
+    }
+}
+
+// Within the bounds the valley's coordinates and the global search's convert both ways, and the
+// humps' betas the bound holds come out at the bound, never beyond it.
+TEST(ValleyCoordinates, ConvertBothWaysAndHoldTheBetasWithinTheirBound) {
+    const CalibrationData data = bond_problem(DiscountingType::CONTINUOUS, false);
+    const YieldCurves::NSSGlobalCalibrationFunctor global(data);
+    const YieldCurves::NSSValleyFunctor valley(global, 1.0);
+    Eigen::VectorXd z(6);
+    z << 0.158, -0.044, -0.047, -0.048, std::log(4.12), 0.0078;
+    const Eigen::VectorXd back = valley.from_global(valley.to_global(z));
+    for (Eigen::Index p = 0; p < 6; ++p) {
+        EXPECT_NEAR(back[p], z[p], 1e-14) << "coordinate " << p;
+    }
+    z[3] = 1.0;  // c / g = 128: far beyond the bound
+    const NielsonSiegelSvenssonModel held =
+        YieldCurves::from_search_parameters(valley.to_global(z));
+    EXPECT_LE(std::max(std::abs(held.beta2), std::abs(held.beta3)), YieldCurves::kMaxBeta);
+    EXPECT_NEAR(std::max(std::abs(held.beta2), std::abs(held.beta3)), YieldCurves::kMaxBeta, 1e-6);
 }
 
 TEST(GlobalFit, RecoversTheCurveOfExactPrices) {

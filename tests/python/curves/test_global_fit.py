@@ -1,6 +1,7 @@
 """The global curve fit: its settings, the shapes it recovers from exact prices, its limits."""
 
 import csv
+import math
 import pickle
 import re
 from pathlib import Path
@@ -98,6 +99,28 @@ class TestRecovery:
         curve = nss_curve(exact_market(truth, SIMPLE), kind=SIMPLE)
         for rate, day in zip(zero_rates(curve, curve_context(method=GLOBAL)), TENOR_DATES):
             assert rate == pytest.approx(truth._spot_rate(years(day)), abs=1e-5)
+
+    def test_betas_stay_within_their_bound_even_where_the_truth_goes_beyond(self):
+        # Humps 0.16 % apart in decay time with betas of -3,000 % and +2,995 %: the fit keeps
+        # every beta within 10 (1,000 %) and still prices the curve's rates.
+        truth = NSS(0.1587, -0.0443, -30.0, 29.95, 4.1352, 4.1352 * math.exp(-0.0016))
+        curve = nss_curve(exact_market(truth))
+        ctx = curve_context(method=GLOBAL)
+        model = curve.fit_report(ctx).model
+        assert max(abs(model.beta0), abs(model.beta1), abs(model.beta2), abs(model.beta3)) <= 10.0
+        for rate, day in zip(zero_rates(curve, ctx), TENOR_DATES):
+            assert rate == pytest.approx(truth._spot_rate(years(day)), abs=1e-5)
+
+    def test_keeps_decay_times_apart_among_fits_that_price_about_as_well(self):
+        # Quotes 1e-5 off the near-degenerate Fed curve, alternately up and down: the fit with
+        # nearly equal decay times prices them no better than one with the two apart.
+        truth = truth_of(next(row for row in SHAPES if row["name"] == "fed-1981-11-16"))
+        instruments = exact_market(truth)
+        for position, instrument in enumerate(instruments):
+            instrument._set_quote(instrument._get_quote() + (1e-5 if position % 2 else -1e-5),
+                                  instrument._get_quote_type())
+        model = nss_curve(instruments).fit_report(curve_context(method=GLOBAL)).model
+        assert abs(math.log(model.tau1 / model.tau2)) >= 0.1
 
     def test_does_better_than_the_local_fit_where_that_stops_short(self):
         # The local fit from a reasonable seed misses this 2019 curve by tens of basis points.
