@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <Eigen/Core>
@@ -176,6 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 {std::nan(""), 0.0, 0.0, 0.0, 1.0, 1.0}}),
     [](const ::testing::TestParamInfo<ReuseCase>& info) { return info.param.name; });
 
+// A functor's analytic Jacobian at x against central differences of its own residuals (step h),
+// within `tolerance` relative to each difference (plus the same absolute).
+template <typename Functor>
+void expect_jacobian_of_differences(const Functor& functor, const Eigen::VectorXd& x, double h,
+                                    double tolerance, const std::string& where) {
+    Eigen::MatrixXd analytic(functor.values(), x.size());
+    EXPECT_EQ(functor.df(x, analytic), 0);
+    for (Eigen::Index p = 0; p < x.size(); ++p) {
+        Eigen::VectorXd up = x;
+        Eigen::VectorXd down = x;
+        up[p] += h;
+        down[p] -= h;
+        Eigen::VectorXd f_up(functor.values());
+        Eigen::VectorXd f_down(functor.values());
+        functor(up, f_up);
+        functor(down, f_down);
+        const Eigen::VectorXd numeric = (f_up - f_down) / (2.0 * h);
+        for (Eigen::Index i = 0; i < numeric.size(); ++i) {
+            EXPECT_NEAR(analytic(i, p), numeric[i], tolerance * (1.0 + std::abs(numeric[i])))
+                << where << ": residual " << i << " parameter " << p;
+        }
+    }
+}
+
 // The global fit's Jacobian against central differences of its own residuals, in the searched
 // coordinates (log decay times), inside the decay-time bounds and with the two apart.
 TEST(GlobalJacobian, AgreesWithDifferencesOfTheResiduals) {
@@ -184,24 +209,8 @@ TEST(GlobalJacobian, AgreesWithDifferencesOfTheResiduals) {
         const YieldCurves::NSSGlobalCalibrationFunctor functor(data);
         const Eigen::VectorXd x =
             YieldCurves::to_search_parameters({0.04, -0.015, 0.02, -0.005, 1.7, 6.0});
-        Eigen::MatrixXd analytic(functor.values(), 6);
-        EXPECT_EQ(functor.df(x, analytic), 0);
-        for (Eigen::Index p = 0; p < 6; ++p) {
-            const double h = 1e-6;
-            Eigen::VectorXd up = x;
-            Eigen::VectorXd down = x;
-            up[p] += h;
-            down[p] -= h;
-            Eigen::VectorXd f_up(functor.values());
-            Eigen::VectorXd f_down(functor.values());
-            functor(up, f_up);
-            functor(down, f_down);
-            const Eigen::VectorXd numeric = (f_up - f_down) / (2.0 * h);
-            for (Eigen::Index i = 0; i < numeric.size(); ++i) {
-                EXPECT_NEAR(analytic(i, p), numeric[i], 1e-7 * (1.0 + std::abs(numeric[i])))
-                    << "residual " << i << " parameter " << p;
-            }
-        }
+        expect_jacobian_of_differences(functor, x, 1e-6, 1e-7,
+                                       type == DiscountingType::SIMPLE ? "simple" : "continuous");
     }
 }
 
@@ -216,25 +225,9 @@ TEST(ValleyJacobian, AgreesWithDifferencesOfTheResiduals) {
         for (const double spread : {0.02, 0.5}) {
             Eigen::VectorXd z(6);
             z << 0.04, -0.015, 0.01, spread, std::log(3.0), orientation * 0.01;
-            Eigen::MatrixXd analytic(valley.values(), 6);
-            EXPECT_EQ(valley.df(z, analytic), 0);
-            for (Eigen::Index p = 0; p < 6; ++p) {
-                const double h = 1e-7;
-                Eigen::VectorXd up = z;
-                Eigen::VectorXd down = z;
-                up[p] += h;
-                down[p] -= h;
-                Eigen::VectorXd f_up(valley.values());
-                Eigen::VectorXd f_down(valley.values());
-                valley(up, f_up);
-                valley(down, f_down);
-                const Eigen::VectorXd numeric = (f_up - f_down) / (2.0 * h);
-                for (Eigen::Index i = 0; i < numeric.size(); ++i) {
-                    EXPECT_NEAR(analytic(i, p), numeric[i], 1e-6 * (1.0 + std::abs(numeric[i])))
-                        << "residual " << i << " parameter " << p << " c " << spread
-                        << " orientation " << orientation;
-                }
-            }
+            expect_jacobian_of_differences(
+                valley, z, 1e-7, 1e-6,
+                "c " + std::to_string(spread) + " orientation " + std::to_string(orientation));
         }
     }
 }
