@@ -11,7 +11,8 @@ class CalibrationMethod(_Enum):
     date under the curve's day count, each price the flows' value at settlement, sum of amount x
     df(payment) / df(settlement)), so that its model prices are those of the fitted curve; of the
     starts that price the quotes equally well (objectives within a relative 1e-6 of the best), the
-    one closest to the curve's seed."""
+    one closest to the curve's seed. GLOBAL keeps the decay times apart unless nearly equal ones
+    price clearly better, and never returns a beta beyond 10 (1,000 %) in size."""
 
     LOCAL: ClassVar[CalibrationMethod]
     GLOBAL: ClassVar[CalibrationMethod]
