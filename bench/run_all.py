@@ -31,6 +31,7 @@ import bench_calendars  # noqa: E402
 import bench_curve  # noqa: E402
 import bench_dates  # noqa: E402
 import bench_instruments  # noqa: E402
+import bench_memory  # noqa: E402
 import bench_panel  # noqa: E402
 import bench_risk  # noqa: E402
 import bench_scalar  # noqa: E402
@@ -38,9 +39,9 @@ import bench_yield  # noqa: E402
 import common  # noqa: E402
 import tarnbeck  # noqa: E402
 
-# The benchmarks that hold speed targets.
+# The benchmarks that hold targets: speed, and the memory of a book of bonds.
 TARGETED = (bench_dates, bench_scalar, bench_instruments, bench_arrays, bench_calendars,
-            bench_risk, bench_curve)
+            bench_risk, bench_curve, bench_memory)
 
 
 def header() -> None:
@@ -52,7 +53,7 @@ def header() -> None:
 def run_all() -> None:
     start = time.perf_counter()
     for bench in (bench_dates, bench_calendars, bench_scalar, bench_instruments, bench_yield,
-                  bench_curve, bench_arrays, bench_risk, bench_panel):
+                  bench_curve, bench_arrays, bench_risk, bench_memory, bench_panel):
         bench.main()
     # The native residual benchmark sits beside the module in a development build.
     residual_bench = Path(tarnbeck.__file__).parent / "bench_residual"

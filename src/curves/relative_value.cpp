@@ -234,10 +234,12 @@ std::vector<double> par_yields(YieldCurve& curve, const EvaluationContext& ctx,
     std::vector<double> yields;
     yields.reserve(maturities.size());
     for (const date::sys_days maturity : maturities) {
-        const std::vector<SchedulePeriod> rows = LinearInstruments::generate_coupon_schedule(
-            curve_date, date::year_month_day{maturity}, period,
-            Calendar::BusinessDayConvention::NO_ADJ, Calendar::DayCountMethod::ACT_ACT,
-            no_holidays);
+        const std::vector<SchedulePeriod> rows =
+            LinearInstruments::coupon_periods(LinearInstruments::generate_coupon_schedule(
+                                                  curve_date, date::year_month_day{maturity},
+                                                  period, Calendar::BusinessDayConvention::NO_ADJ,
+                                                  Calendar::DayCountMethod::ACT_ACT, no_holidays),
+                                              Calendar::DayCountMethod::ACT_ACT, period, false);
         std::vector<date::sys_days> dates{date::sys_days{curve_date}};
         for (const SchedulePeriod& row : rows) {
             dates.emplace_back(row.accrual_end);

@@ -1,5 +1,6 @@
 #include "instruments/bond.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,7 @@ Bond::Bond(std::string issuer_, std::string currency_, date::year_month_day issu
     }
 }
 
-const std::vector<SchedulePeriod>& Bond::coupon_schedule_in(View& view,
-                                                            const EvaluationContext& ctx) const {
+const CouponSchedule& Bond::coupon_schedule_in(View& view, const EvaluationContext& ctx) const {
     return view.coupon_schedule([&] {
         return generate_coupon_schedule(dated_date, maturity_date, pay_freq, bdc, dcm,
                                         ctx.calendar_ref(calendar), end_of_month,
@@ -49,24 +49,15 @@ const std::vector<SchedulePeriod>& Bond::coupon_schedule_in(View& view,
     });
 }
 
-double Bond::period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
-                             date::year_month_day from, date::year_month_day to) const {
-    if (dcm != Calendar::DayCountMethod::ACT_ACT) {
-        return Calendar::year_frac(from, to, dcm, maturity_date);
-    }
-    if (first_coupon_date && index == 0) {
-        return icma_first_period_fraction(from, to, *first_coupon_date, pay_freq, end_of_month);
-    }
-    // Every later row starts on a roll date from the anchor; its regular period ends on the
-    // next roll date, which is the row's own end unless the row is the short final period.
-    const std::int64_t roll_index = static_cast<std::int64_t>(index) - (first_coupon_date ? 1 : 0);
-    const date::year_month_day notional_end =
-        roll_date(first_coupon_date.value_or(dated_date), pay_freq, roll_index + 1, end_of_month);
-    return icma_year_fraction(from, to, full[index].accrual_start, notional_end, pay_freq);
+double Bond::coupon_fraction(const CouponPeriod& row, date::year_month_day from,
+                             date::year_month_day to) const {
+    return coupon_year_fraction(row, from, to, dcm, maturity_date, pay_freq, end_of_month);
 }
 
 std::vector<SchedulePeriod> Bond::coupon_schedule(const EvaluationContext& ctx) const {
-    return with_view(ctx, [&](View& view) { return coupon_schedule_in(view, ctx); });
+    return with_view(ctx, [&](View& view) {
+        return coupon_periods(coupon_schedule_in(view, ctx), dcm, pay_freq, end_of_month);
+    });
 }
 
 namespace {
@@ -75,40 +66,22 @@ constexpr const char* kNoYieldForPrice =
     "Cannot find the yield of a dirty price that is not a positive finite number";
 }  // namespace
 
-const std::vector<SchedulePeriod>& Bond::schedule_in(View& view,
-                                                     const EvaluationContext& ctx) const {
-    return view.schedule([&] { return cut_at_settlement(view, ctx); });
-}
-
 std::vector<SchedulePeriod> Bond::cut_at_settlement(View& view,
                                                     const EvaluationContext& ctx) const {
-    const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
+    const CouponSchedule& full = coupon_schedule_in(view, ctx);
     const date::year_month_day settlement = settlement_date(view, ctx);
-    if (dated_date >= settlement) {
-        return full;
-    }
     if (maturity_date < settlement) {
         throw std::runtime_error(kSettlementPastMaturity);
     }
-    std::vector<SchedulePeriod> cut;
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        if (full[i].accrual_end <= settlement) {
-            continue;
-        }
-        SchedulePeriod kept = full[i];
-        if (settlement >= kept.accrual_start) {
-            kept.accrual_start = settlement;
-        }
-        kept.year_fraction = period_fraction(full, i, kept.accrual_start, kept.accrual_end);
-        kept.day_count =
-            (date::sys_days{kept.accrual_end} - date::sys_days{kept.accrual_start}).count();
-        cut.push_back(kept);
-    }
-    return cut;
+    // Only the first row still running can hold settlement: it is cut to start there.
+    const std::size_t first = full.first_running(settlement);
+    const date::year_month_day first_start =
+        first < full.size() ? std::max(settlement, full.start_of(first)) : settlement;
+    return coupon_periods(full, first, first_start, dcm, pay_freq, end_of_month);
 }
 
 std::vector<SchedulePeriod> Bond::schedule(const EvaluationContext& ctx) const {
-    return with_view(ctx, [&](View& view) { return schedule_in(view, ctx); });
+    return with_view(ctx, [&](View& view) { return cut_at_settlement(view, ctx); });
 }
 
 const std::vector<CashFlow>& Bond::flows_in(View& view, const EvaluationContext& ctx) const {
@@ -116,7 +89,7 @@ const std::vector<CashFlow>& Bond::flows_in(View& view, const EvaluationContext&
 }
 
 std::vector<CashFlow> Bond::flows_at_settlement(View& view, const EvaluationContext& ctx) const {
-    const std::vector<SchedulePeriod>& rows = schedule_in(view, ctx);
+    const std::vector<SchedulePeriod> rows = cut_at_settlement(view, ctx);
     const date::year_month_day settlement = settlement_date(view, ctx);
     std::vector<CashFlow> result;
     result.reserve(rows.size());
@@ -172,35 +145,23 @@ double Bond::accrued_interests(const EvaluationContext& ctx) const {
     return with_view(ctx, [&](View& view) { return accrued_in(view, ctx); });
 }
 
-namespace {
-// The row holding settlement: the last one starting on or before it, else the first, whose
-// accrual then runs back from the dated date.
-std::size_t holding_row(const std::vector<SchedulePeriod>& full, date::year_month_day settlement) {
-    std::size_t holding = 0;
-    for (std::size_t i = 1; i < full.size() && full[i].accrual_start <= settlement; ++i) {
-        holding = i;
-    }
-    return holding;
-}
-}  // namespace
-
 double Bond::accrued_in(View& view, const EvaluationContext& ctx) const {
     return view.accrued([&] { return accrued_at_settlement(view, ctx); });
 }
 
 double Bond::accrued_at_settlement(View& view, const EvaluationContext& ctx) const {
     const date::year_month_day settlement = settlement_date(view, ctx);
-    const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
-    const std::size_t holding = holding_row(full, settlement);
+    const CouponSchedule& full = coupon_schedule_in(view, ctx);
+    const CouponPeriod holding = full[full.holding(settlement)];
     if (ex_coupon_in(view, ctx)) {
         // The buyer is owed the interest from settlement to the coupon date, which the seller
         // receives with the coupon: accrued interest is negative.
-        return -period_fraction(full, holding, settlement, full[holding].accrual_end) * coupon_rate;
+        return -coupon_fraction(holding, settlement, holding.accrual_end) * coupon_rate;
     }
-    return period_fraction(full, holding, full[holding].accrual_start, settlement) * coupon_rate;
+    return coupon_fraction(holding, holding.accrual_start, settlement) * coupon_rate;
 }
 
-date::year_month_day Bond::first_ex_day(const SchedulePeriod& row,
+date::year_month_day Bond::first_ex_day(const CouponPeriod& row,
                                         const EvaluationContext& ctx) const {
     // The record date is ex_coupon_days before the payment date, the payment date itself not
     // counted (a gilt's is the seventh business day before); the bond trades ex from the next
@@ -225,8 +186,8 @@ bool Bond::ex_coupon_in(View& view, const EvaluationContext& ctx) const {
         return false;
     }
     const date::year_month_day settlement = settlement_date(view, ctx);
-    const std::vector<SchedulePeriod>& full = coupon_schedule_in(view, ctx);
-    const SchedulePeriod& row = full[holding_row(full, settlement)];
+    const CouponSchedule& full = coupon_schedule_in(view, ctx);
+    const CouponPeriod row = full[full.holding(settlement)];
     // Settling on the record date itself still receives the coupon (the gilt market's rule, as
     // the DMO's worked examples settle); a settlement before the dated date or on the coupon
     // date is not inside the period.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "instruments/coupon_schedule.hpp"
 #include "instruments/debt_instrument.hpp"
 #include "instruments/yield_pricer.hpp"
 
@@ -79,26 +80,26 @@ public:
     bool ex_coupon_business_days;
 
 private:
-    // Year fraction of [from, to] inside row `index` of the full coupon schedule: ACT/ACT is
-    // measured the ICMA way, against the row's regular period; other methods by year_frac.
-    double period_fraction(const std::vector<SchedulePeriod>& full, std::size_t index,
-                           date::year_month_day from, date::year_month_day to) const;
+    // Year fraction of [from, to] inside `row` of the coupon schedule (coupon_year_fraction
+    // under the bond's terms).
+    double coupon_fraction(const CouponPeriod& row, date::year_month_day from,
+                           date::year_month_day to) const;
     // The public calls' work, each named for its call, inside the view of one call (see
-    // InstrumentState): the rows returned stay in the view's keeping while it lives.
-    const std::vector<SchedulePeriod>& coupon_schedule_in(View& view,
-                                                          const EvaluationContext& ctx) const;
-    const std::vector<SchedulePeriod>& schedule_in(View& view, const EvaluationContext& ctx) const;
+    // InstrumentState): what is returned by reference stays in the view's keeping while it
+    // lives.
+    const CouponSchedule& coupon_schedule_in(View& view, const EvaluationContext& ctx) const;
     const std::vector<CashFlow>& flows_in(View& view, const EvaluationContext& ctx) const;
-    // What schedule_in and flows_in store when the view has none yet.
+    // The rows of the coupon schedule still running at settlement, the one in progress cut to
+    // start there; worked out from the stored schedule whenever asked, never stored itself.
     std::vector<SchedulePeriod> cut_at_settlement(View& view, const EvaluationContext& ctx) const;
+    // What flows_in stores when the view has none yet.
     std::vector<CashFlow> flows_at_settlement(View& view, const EvaluationContext& ctx) const;
     double accrued_in(View& view, const EvaluationContext& ctx) const;
     // Whether settlement falls in the ex-coupon period of the coupon period holding it.
     bool ex_coupon_in(View& view, const EvaluationContext& ctx) const;
     // The first settlement without a row's coupon: the (business) day after its record date,
     // which lies ex_coupon_days before the payment date.
-    date::year_month_day first_ex_day(const SchedulePeriod& row,
-                                      const EvaluationContext& ctx) const;
+    date::year_month_day first_ex_day(const CouponPeriod& row, const EvaluationContext& ctx) const;
     double dirty_in(View& view, const EvaluationContext& ctx) const;
     const YieldPricer& pricer_in(View& view, const EvaluationContext& ctx) const;
     // What accrued_in and pricer_in store when the view has none yet.
@@ -112,8 +113,6 @@ private:
     // last.
     std::vector<double> unit_amounts(const std::vector<SchedulePeriod>& rows, View& view,
                                      const EvaluationContext& ctx) const;
-    // Whether the last coupon period is a short one, ending at a maturity off the roll dates.
-    bool ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const;
     YieldPricer street_pricer(View& view, const EvaluationContext& ctx) const;
 
     friend YieldPricer yield_pricer(const Bond& bond, const EvaluationContext& ctx);

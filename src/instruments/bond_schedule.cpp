@@ -111,11 +111,13 @@ constexpr const char* kFirstCouponOutside =
     "not after the maturity date";
 }  // namespace
 
-std::vector<SchedulePeriod> generate_coupon_schedule(
-    date::year_month_day start, date::year_month_day end, const Tenor& period,
-    Calendar::BusinessDayConvention convention, Calendar::DayCountMethod method,
-    const Calendar::HolidayCalendar& calendar, bool end_of_month,
-    std::optional<date::year_month_day> first_coupon) {
+CouponSchedule generate_coupon_schedule(date::year_month_day start, date::year_month_day end,
+                                        const Tenor& period,
+                                        Calendar::BusinessDayConvention convention,
+                                        Calendar::DayCountMethod method,
+                                        const Calendar::HolidayCalendar& calendar,
+                                        bool end_of_month,
+                                        std::optional<date::year_month_day> first_coupon) {
     const bool negative =
         period.days < 0 || period.weeks < 0 || period.months < 0 || period.years < 0;
     const bool zero =
@@ -129,36 +131,25 @@ std::vector<SchedulePeriod> generate_coupon_schedule(
     if (first_coupon && (*first_coupon <= start || *first_coupon > end)) {
         throw std::invalid_argument(kFirstCouponOutside);
     }
-    const bool icma = method == Calendar::DayCountMethod::ACT_ACT;
-    if (icma) {
+    if (method == Calendar::DayCountMethod::ACT_ACT) {
         require_icma_period(period);
     }
-    // A period's year fraction: ACT/ACT is measured the ICMA way, against the regular period
-    // from `from` to `notional_end`.
-    const auto year_fraction_of = [&](date::year_month_day from, date::year_month_day to,
-                                      date::year_month_day notional_end) {
-        return icma ? icma_year_fraction(from, to, from, notional_end, period)
-                    : Calendar::year_frac(from, to, method, end);
-    };
 
-    std::vector<SchedulePeriod> rows;
+    std::vector<CouponSchedule::Row> rows;
     const date::year_month_day anchor = first_coupon.value_or(start);
+    // An irregular first period belongs to the notional period ending on the first coupon
+    // date; without one the first row is a regular period of its own.
+    const date::year_month_day first_regular_start =
+        first_coupon ? roll_date(anchor, period, -1, end_of_month) : start;
     if (first_coupon) {
-        const double year_fraction =
-            icma ? icma_first_period_fraction(start, anchor, anchor, period, end_of_month)
-                 : Calendar::year_frac(start, anchor, method, end);
-        rows.push_back(SchedulePeriod{start, anchor, days_between(start, anchor), year_fraction,
-                                      Calendar::adjust(anchor, calendar, convention)});
+        rows.push_back({anchor, Calendar::adjust(anchor, calendar, convention)});
     }
     date::year_month_day previous = anchor;
     date::year_month_day beyond_end = anchor;  // the first roll date after `end`, if any
     for (std::int64_t k = 1; previous < end; ++k) {
         const date::year_month_day roll = roll_date(anchor, period, k, end_of_month);
-        const date::year_month_day payment_date = Calendar::adjust(roll, calendar, convention);
-        const double year_fraction = year_fraction_of(previous, roll, roll);
         if (roll <= end) {
-            rows.push_back(SchedulePeriod{previous, roll, days_between(previous, roll),
-                                          year_fraction, payment_date});
+            rows.push_back({roll, Calendar::adjust(roll, calendar, convention)});
         } else {
             beyond_end = roll;
         }
@@ -169,12 +160,49 @@ std::vector<SchedulePeriod> generate_coupon_schedule(
     // period it falls in; so does a bond shorter than one period, which then has a single
     // period from start to end.
     const date::year_month_day last = rows.empty() ? start : rows.back().accrual_end;
+    date::year_month_day last_regular_end = last;
     if (last != end) {
-        const double year_fraction = year_fraction_of(last, end, beyond_end);
-        rows.push_back(SchedulePeriod{last, end, days_between(last, end), year_fraction,
-                                      Calendar::adjust(end, calendar, convention)});
+        rows.push_back({end, Calendar::adjust(end, calendar, convention)});
+        last_regular_end = beyond_end;
     }
-    return rows;
+    return CouponSchedule(start, std::move(rows), first_regular_start, first_coupon.has_value(),
+                          last_regular_end);
+}
+
+double coupon_year_fraction(const CouponPeriod& row, date::year_month_day from,
+                            date::year_month_day to, Calendar::DayCountMethod method,
+                            date::year_month_day maturity, const Tenor& period, bool end_of_month) {
+    if (method != Calendar::DayCountMethod::ACT_ACT) {
+        return Calendar::year_frac(from, to, method, maturity);
+    }
+    if (row.irregular_first) {
+        return icma_first_period_fraction(from, to, row.regular_end, period, end_of_month);
+    }
+    return icma_year_fraction(from, to, row.regular_start, row.regular_end, period);
+}
+
+std::vector<SchedulePeriod> coupon_periods(const CouponSchedule& schedule, std::size_t first,
+                                           date::year_month_day first_start,
+                                           Calendar::DayCountMethod method, const Tenor& period,
+                                           bool end_of_month) {
+    const date::year_month_day maturity = schedule.end_of(schedule.size() - 1);
+    std::vector<SchedulePeriod> periods;
+    periods.reserve(schedule.size() - std::min(first, schedule.size()));
+    for (std::size_t i = first; i < schedule.size(); ++i) {
+        const CouponPeriod row = schedule[i];
+        const date::year_month_day from = i == first ? first_start : row.accrual_start;
+        periods.push_back(SchedulePeriod{from, row.accrual_end, days_between(from, row.accrual_end),
+                                         coupon_year_fraction(row, from, row.accrual_end, method,
+                                                              maturity, period, end_of_month),
+                                         row.payment_date});
+    }
+    return periods;
+}
+
+std::vector<SchedulePeriod> coupon_periods(const CouponSchedule& schedule,
+                                           Calendar::DayCountMethod method, const Tenor& period,
+                                           bool end_of_month) {
+    return coupon_periods(schedule, 0, schedule.start_of(0), method, period, end_of_month);
 }
 
 }  // namespace LinearInstruments

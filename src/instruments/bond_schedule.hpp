@@ -1,6 +1,7 @@
 #pragma once
 // Coupon schedule generation for fixed-coupon bonds.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "dates/holiday_calendar.hpp"
 #include "dates/tenor.hpp"
 #include "instruments/cash_flow.hpp"
+#include "instruments/coupon_schedule.hpp"
 
 namespace LinearInstruments {
 
@@ -43,17 +45,35 @@ double icma_first_period_fraction(date::year_month_day from, date::year_month_da
 // then runs from start to it, shorter or longer than a regular one), else `start`; roll dates
 // are roll_date(anchor, period, k, end_of_month), k = 1, 2, ..., each counted from the anchor so
 // that a month-end overflow in one period never shifts the later ones; a maturity that is not
-// a roll date ends the schedule with a short final period. A bond shorter than one period gets
-// a single period from start to end. Without a first coupon date, row k (from 0) starts on roll
-// date k and its regular period ends on roll date k + 1; with one, row k >= 1 starts on roll
-// date k - 1. Year fractions follow `method`, ACT_ACT measured the ICMA way.
+// a roll date ends the schedule with a short final period, whose regular period runs on to the
+// next roll date. A bond shorter than one period gets a single period from start to end.
 // Fails with std::invalid_argument when the period cannot advance (a negative count, or all
 // counts zero), when start is not before end, when the first coupon date is not after start
 // or is after end, or for ACT_ACT with a period in weeks or days.
-std::vector<SchedulePeriod> generate_coupon_schedule(
+CouponSchedule generate_coupon_schedule(
     date::year_month_day start, date::year_month_day end, const Tenor& period,
     Calendar::BusinessDayConvention convention, Calendar::DayCountMethod method,
     const Calendar::HolidayCalendar& calendar, bool end_of_month = false,
     std::optional<date::year_month_day> first_coupon = std::nullopt);
+
+// The year fraction of [from, to] inside `row`, of a schedule with coupon period `period`
+// ending on `maturity`: ACT_ACT the ICMA way, against the row's regular period (an irregular
+// first row against the notional periods ending on its end); other methods by year_frac.
+// The one measure of a coupon's fraction, for its whole period and for any part of it.
+double coupon_year_fraction(const CouponPeriod& row, date::year_month_day from,
+                            date::year_month_day to, Calendar::DayCountMethod method,
+                            date::year_month_day maturity, const Tenor& period, bool end_of_month);
+
+// The rows of `schedule` from `first` on, as accrual periods with their day counts and year
+// fractions (coupon_year_fraction), the first of them starting on `first_start` (its own start,
+// or a later day that cuts it).
+std::vector<SchedulePeriod> coupon_periods(const CouponSchedule& schedule, std::size_t first,
+                                           date::year_month_day first_start,
+                                           Calendar::DayCountMethod method, const Tenor& period,
+                                           bool end_of_month);
+// All of them.
+std::vector<SchedulePeriod> coupon_periods(const CouponSchedule& schedule,
+                                           Calendar::DayCountMethod method, const Tenor& period,
+                                           bool end_of_month);
 
 }  // namespace LinearInstruments

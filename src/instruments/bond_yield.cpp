@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "instruments/bond.hpp"
-#include "instruments/bond_schedule.hpp"
 
 namespace LinearInstruments {
 
@@ -52,17 +51,8 @@ bool whole_periods(const Tenor& period, std::int32_t frequency) {
 }
 }  // namespace
 
-bool Bond::ends_with_stub(const std::vector<SchedulePeriod>& coupon_rows) const {
-    // Every row but a final stub ends on the roll date of its position from the anchor; an
-    // irregular first period ends on the anchor itself, roll date 0.
-    const std::int64_t last_roll =
-        static_cast<std::int64_t>(coupon_rows.size()) - (first_coupon_date ? 1 : 0);
-    return coupon_rows.back().accrual_end !=
-           roll_date(first_coupon_date.value_or(dated_date), pay_freq, last_roll, end_of_month);
-}
-
 YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const {
-    const std::vector<SchedulePeriod>& rows = schedule_in(view, ctx);
+    const std::vector<SchedulePeriod> rows = cut_at_settlement(view, ctx);
     const double n = frequency_in(view);
     if (rows.empty()) {
         // Settlement on the maturity date: nothing is left to receive.
@@ -87,13 +77,14 @@ YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const 
     }
     // Settlement within an irregular first coupon period: its coupon is not c / n, and when the
     // period is long the first payment lies more than one period away.
+    const CouponSchedule& full = coupon_schedule_in(view, ctx);
     const bool in_irregular_first =
-        first_coupon_date && rows.front().accrual_end == *first_coupon_date;
+        full[full.first_running(settlement_date(view, ctx))].irregular_first;
     // Fraction of a coupon period from settlement to the next coupon, at most one period but in
     // a long first period.
     const double to_first_payment = n * rows.front().year_fraction;
     const double w = in_irregular_first ? to_first_payment : std::min(to_first_payment, 1.0);
-    const bool short_final = ends_with_stub(coupon_schedule_in(view, ctx));
+    const bool short_final = full.ends_with_stub();
     // Ex-coupon, the first row pays nothing: not the regular coupon of the closed form.
     if (!in_irregular_first && !short_final && !ex_coupon_in(view, ctx)) {
         return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows.size()));

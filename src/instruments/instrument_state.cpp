@@ -9,7 +9,6 @@ InstrumentState& InstrumentState::operator=(const InstrumentState& other) {
         quote_ = quote;
         market_date_.reset();
         settlement_.reset();
-        schedule_.reset();
         flows_.reset();
         accrued_.reset();
         pricer_.reset();
@@ -51,7 +50,6 @@ void InstrumentState::rekey(date::year_month_day market_date) const {
         return;
     }
     settlement_.reset();
-    schedule_.reset();
     flows_.reset();
     accrued_.reset();
     pricer_.reset();

@@ -7,8 +7,8 @@
 // call's whole length. Everything the call works out goes through that view (never through
 // another public call), so nothing takes the lock twice.
 //
-// One invalidation rule: the settlement date, the schedule cut at settlement, the cash flows,
-// the accrued interest and the yield pricer belong to one market date, and storing any of them for
+// One invalidation rule: the settlement date, the cash flows, the accrued interest and the
+// yield pricer belong to one market date, and storing any of them for
 // another market date drops the others first; the full coupon schedule and the compounding
 // frequency hold for every market date and are kept for the life of the instrument. Nothing is
 // dropped by a failed computation, since only a computed result is stored. A View serves one market
@@ -27,6 +27,7 @@
 #include <date/date.h>
 
 #include "instruments/cash_flow.hpp"
+#include "instruments/coupon_schedule.hpp"
 #include "instruments/quote_type.hpp"
 #include "instruments/yield_pricer.hpp"
 
@@ -98,13 +99,12 @@ private:
     mutable std::mutex mutex_;
     Quote quote_;
     // The caches, filled by valuations that are themselves const.
-    mutable std::optional<date::year_month_day> market_date_;  // of the three entries below
+    mutable std::optional<date::year_month_day> market_date_;  // of the four entries below
     mutable std::optional<date::year_month_day> settlement_;
-    mutable std::optional<std::vector<SchedulePeriod>> schedule_;
     mutable std::optional<std::vector<CashFlow>> flows_;
     mutable std::optional<double> accrued_;
     mutable std::optional<YieldPricer> pricer_;
-    mutable std::optional<std::vector<SchedulePeriod>> coupon_schedule_;
+    mutable std::optional<CouponSchedule> coupon_schedule_;
     mutable std::optional<std::int32_t> frequency_;
 };
 
@@ -124,10 +124,6 @@ public:
         return cached(state_.settlement_, compute);
     }
     template <typename Compute>
-    const std::vector<SchedulePeriod>& schedule(Compute&& compute) {
-        return cached(state_.schedule_, compute);
-    }
-    template <typename Compute>
     const std::vector<CashFlow>& flows(Compute&& compute) {
         return cached(state_.flows_, compute);
     }
@@ -143,7 +139,7 @@ public:
     // a valuation that needs nothing else is then quick (a solve aside).
     bool valued() const { return state_.holds(market_date_) && state_.accrued_ && state_.pricer_; }
     template <typename Compute>
-    const std::vector<SchedulePeriod>& coupon_schedule(Compute&& compute) {
+    const CouponSchedule& coupon_schedule(Compute&& compute) {
         if (!state_.coupon_schedule_) {
             state_.coupon_schedule_.emplace(compute());
         }

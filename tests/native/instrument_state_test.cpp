@@ -2,9 +2,11 @@
 // put while the view lives, one invalidation rule, and callers that must not wait are told the
 // lock is busy instead of waiting for it.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <date/date.h>
@@ -24,9 +26,16 @@ using View = InstrumentState::View;
 const year_month_day kMarket = ymd(2021, 3, 1);
 const year_month_day kLater = ymd(2021, 6, 1);
 
-std::vector<SchedulePeriod> rows(int count) {
-    return std::vector<SchedulePeriod>(count, SchedulePeriod{kMarket, kLater, 92, 0.25, kLater});
+// A coupon schedule of `count` rows (their dates do not matter here).
+LinearInstruments::CouponSchedule rows(std::size_t count) {
+    std::vector<LinearInstruments::CouponSchedule::Row> stored;
+    for (std::size_t k = 0; k < count; ++k) {
+        stored.push_back({kLater, kLater});
+    }
+    return LinearInstruments::CouponSchedule(kMarket, std::move(stored), kMarket, false, kLater);
 }
+
+std::vector<CashFlow> flows(std::size_t count) { return std::vector<CashFlow>(count); }
 
 // Whatever `ask` answers on another thread, the calling thread holding nothing else.
 template <typename Ask>
@@ -58,20 +67,20 @@ TEST(InstrumentStateLock, TryCallsGiveUpWhileACallRuns) {
 TEST(InstrumentStateView, WhatAViewHandsOutStaysInPlaceForItsLife) {
     const InstrumentState state({1.0, QuoteType::DIRTY_PRICE});
     state.with_view(kLater, [&](View& old) {  // entries of another market date first
-        old.schedule([] { return rows(1); });
+        old.flows([] { return flows(1); });
         return 0;
     });
     state.with_view(kMarket, [&](View& view) {
-        const std::vector<SchedulePeriod>& schedule = view.schedule([] { return rows(3); });
-        const std::vector<SchedulePeriod>& full = view.coupon_schedule([] { return rows(5); });
+        const std::vector<CashFlow>& stored = view.flows([] { return flows(3); });
+        const LinearInstruments::CouponSchedule& full =
+            view.coupon_schedule([] { return rows(5); });
         // Later entries of the same market date leave the earlier ones where they are.
         view.settlement([] { return kMarket; });
-        view.flows([] { return std::vector<CashFlow>(3); });
-        EXPECT_EQ(
-            &view.schedule([]() -> std::vector<SchedulePeriod> { throw std::logic_error(""); }),
-            &schedule);
+        view.accrued([] { return 0.01; });
+        EXPECT_EQ(&view.flows([]() -> std::vector<CashFlow> { throw std::logic_error(""); }),
+                  &stored);
         EXPECT_EQ(&view.coupon_schedule([] { return rows(1); }), &full);
-        EXPECT_EQ(schedule.size(), 3U);
+        EXPECT_EQ(stored.size(), 3U);
         return 0;
     });
 }
@@ -80,14 +89,14 @@ TEST(InstrumentStateView, AnotherMarketDateDropsOnlyTheEntriesOfTheLastOne) {
     const InstrumentState state({1.0, QuoteType::DIRTY_PRICE});
     state.with_view(kMarket, [&](View& view) {
         view.settlement([] { return kMarket; });
-        view.schedule([] { return rows(3); });
+        view.flows([] { return flows(3); });
         view.coupon_schedule([] { return rows(5); });
         view.frequency([] { return 4; });
         return 0;
     });
     state.with_view(kLater, [&](View& view) {
         EXPECT_EQ(view.settlement([] { return kLater; }), kLater);
-        EXPECT_EQ(view.schedule([] { return rows(2); }).size(), 2U);
+        EXPECT_EQ(view.flows([] { return flows(2); }).size(), 2U);
         EXPECT_EQ(view.coupon_schedule([] { return rows(1); }).size(), 5U);
         EXPECT_EQ(view.frequency([] { return 2; }), 4);
         return 0;

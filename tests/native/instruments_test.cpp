@@ -3,6 +3,7 @@
 // compounding frequency of periods that a schedule could never be built from.
 
 #include <atomic>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,9 +57,11 @@ TEST(CouponSchedule, HolidaysMovePaymentsButNotAccrualDates) {
     // following goes back to Thursday. 30 July 2021 is a holiday Friday too, and 1 August is
     // a Sunday, so following lands on Monday 2 August, out of July: back to Thursday 29 July.
     const HolidayCalendar calendar = calendar_with({ymd(2021, 4, 30), ymd(2021, 7, 30)});
-    const auto rows = LinearInstruments::generate_coupon_schedule(
-        ymd(2021, 1, 30), ymd(2021, 10, 30), Tenor("3M"), BusinessDayConvention::MODIFIED_FOLLOWING,
-        DayCountMethod::ACT_360, calendar);
+    const auto rows = LinearInstruments::coupon_periods(
+        LinearInstruments::generate_coupon_schedule(
+            ymd(2021, 1, 30), ymd(2021, 10, 30), Tenor("3M"),
+            BusinessDayConvention::MODIFIED_FOLLOWING, DayCountMethod::ACT_360, calendar),
+        DayCountMethod::ACT_360, Tenor("3M"), false);
 
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].accrual_end, ymd(2021, 4, 30));
@@ -74,9 +77,11 @@ TEST(CouponSchedule, HolidaysMovePaymentsButNotAccrualDates) {
 
 TEST(CouponSchedule, StubPaymentIsAdjustedToo) {
     const HolidayCalendar calendar = calendar_with({ymd(2021, 3, 1)});
-    const auto rows = LinearInstruments::generate_coupon_schedule(
-        ymd(2020, 1, 15), ymd(2021, 3, 1), Tenor("6M"), BusinessDayConvention::FOLLOWING,
-        DayCountMethod::ACT_365F, calendar);
+    const auto rows = LinearInstruments::coupon_periods(
+        LinearInstruments::generate_coupon_schedule(ymd(2020, 1, 15), ymd(2021, 3, 1), Tenor("6M"),
+                                                    BusinessDayConvention::FOLLOWING,
+                                                    DayCountMethod::ACT_365F, calendar),
+        DayCountMethod::ACT_365F, Tenor("6M"), false);
 
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].accrual_start, ymd(2021, 1, 15));
@@ -84,6 +89,60 @@ TEST(CouponSchedule, StubPaymentIsAdjustedToo) {
     EXPECT_EQ(rows[2].payment_date, ymd(2021, 3, 2));
     EXPECT_EQ(rows[2].day_count, 45);
     EXPECT_DOUBLE_EQ(rows[2].year_fraction, 45.0 / 365.0);
+}
+
+// Each row carries the regular period ACT/ACT (ICMA) measures it against: its own dates for a
+// whole period, the notional periods ending on the first coupon date for an irregular first
+// one, and the period the maturity falls in for a short final one.
+TEST(CouponSchedule, LongFirstAndShortLastRowsCarryTheirRegularPeriods) {
+    const auto schedule = LinearInstruments::generate_coupon_schedule(
+        ymd(2020, 1, 10), ymd(2022, 2, 15), Tenor("6M"), BusinessDayConvention::NO_ADJ,
+        DayCountMethod::ACT_ACT, HolidayCalendar{}, false, ymd(2020, 9, 30));
+
+    ASSERT_EQ(schedule.size(), 4u);
+    const LinearInstruments::CouponPeriod first = schedule[0];
+    EXPECT_EQ(first.accrual_start, ymd(2020, 1, 10));
+    EXPECT_EQ(first.accrual_end, ymd(2020, 9, 30));
+    EXPECT_TRUE(first.irregular_first);
+    EXPECT_EQ(first.regular_start, ymd(2020, 3, 30));
+    EXPECT_EQ(first.regular_end, ymd(2020, 9, 30));
+    for (std::size_t k : {1u, 2u}) {
+        const LinearInstruments::CouponPeriod row = schedule[k];
+        EXPECT_FALSE(row.irregular_first);
+        EXPECT_EQ(row.regular_start, row.accrual_start);
+        EXPECT_EQ(row.regular_end, row.accrual_end);
+    }
+    const LinearInstruments::CouponPeriod last = schedule[3];
+    EXPECT_EQ(last.accrual_start, ymd(2021, 9, 30));
+    EXPECT_EQ(last.accrual_end, ymd(2022, 2, 15));
+    EXPECT_EQ(last.regular_start, ymd(2021, 9, 30));
+    EXPECT_EQ(last.regular_end, ymd(2022, 3, 30));
+    EXPECT_TRUE(schedule.ends_with_stub());
+
+    // The long first period is a whole period plus 80 of the 182 days of the notional period
+    // before it; the short last one 138 of the 181 days of its regular period.
+    const auto rows =
+        LinearInstruments::coupon_periods(schedule, DayCountMethod::ACT_ACT, Tenor("6M"), false);
+    EXPECT_DOUBLE_EQ(rows[0].year_fraction, 0.5 + 0.5 * 80.0 / 182.0);
+    EXPECT_DOUBLE_EQ(rows[1].year_fraction, 0.5);
+    EXPECT_DOUBLE_EQ(rows[3].year_fraction, 0.5 * 138.0 / 181.0);
+}
+
+TEST(CouponSchedule, ShortFirstRowLiesInsideItsNotionalPeriod) {
+    const auto schedule = LinearInstruments::generate_coupon_schedule(
+        ymd(2020, 5, 1), ymd(2021, 6, 30), Tenor("6M"), BusinessDayConvention::NO_ADJ,
+        DayCountMethod::ACT_ACT, HolidayCalendar{}, false, ymd(2020, 6, 30));
+
+    ASSERT_EQ(schedule.size(), 3u);
+    EXPECT_TRUE(schedule[0].irregular_first);
+    EXPECT_EQ(schedule[0].regular_start, ymd(2019, 12, 30));
+    EXPECT_EQ(schedule[0].regular_end, ymd(2020, 6, 30));
+    EXPECT_FALSE(schedule.ends_with_stub());
+    EXPECT_EQ(schedule[2].regular_end, ymd(2021, 6, 30));
+    const auto rows =
+        LinearInstruments::coupon_periods(schedule, DayCountMethod::ACT_ACT, Tenor("6M"), false);
+    // 60 of the notional period's 183 days.
+    EXPECT_DOUBLE_EQ(rows[0].year_fraction, 0.5 * 60.0 / 183.0);
 }
 
 TEST(BondCaches, CouponScheduleKeepsTheFirstCalendar) {
