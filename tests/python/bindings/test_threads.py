@@ -118,8 +118,8 @@ def test_shared_models_and_arrays_under_threads():
 
 
 def long_schedule_bond():
-    """A bond paying daily for 400 years: its first valuation builds 146,000 coupon periods."""
-    return make_bond(dated=datetime.date(1900, 1, 15), maturity=datetime.date(2300, 1, 15),
+    """A bond paying daily for 800 years: its first valuation builds 292,000 coupon periods."""
+    return make_bond(dated=datetime.date(1500, 1, 15), maturity=datetime.date(2300, 1, 15),
                      pay_freq="1D", lag="1D")
 
 
