@@ -10,15 +10,22 @@ a dask.distributed cluster, and writes
 * examples/output/panel_zero_rates.png: the 2-, 10- and 30-year zero rates through time.
 
 Tasks carry plain quote rows and return plain numbers, so nothing of the library crosses
-between processes; each task fits a run of consecutive days (one fit per day), which keeps the
-scheduler's cost per task small beside the fits. Every fit starts from the same seed, so the
-results do not depend on how the days are spread over the workers.
+between processes. The days are cut into a few runs of consecutive days (--chunk-days), one
+task each, so that the scheduler's cost per task stays small beside the fits. Within a run,
+each day's fit starts from the day before's fitted parameters, as a desk refits its curve
+every morning (the LOCAL method); the first day of a run, and a day whose refit fails, search
+over many starts instead (the GLOBAL method, on unweighted price errors, from a fixed seed or
+from the day before's fit). The results depend on the runs, not on how they are spread over
+the workers: --serial fits the same runs one after the other and writes the same file.
 
 By default a LocalCluster of --workers single-threaded worker processes is started; give
 --scheduler ADDRESS to use a running cluster instead (its workers need tarnbeck installed).
 --serial fits in this process without Dask. Run from the repository root:
 
     PYTHONPATH=build/dev MPLBACKEND=Agg .venv/bin/python examples/panel_fit.py --workers 2
+
+It prints how far the fitted beta0 moves from one day to the next, the largest and the median
+move, beside the time the fits took.
 
 Dask is the optional extra tarnbeck[dask] (pip install 'tarnbeck[dask]').
 """
@@ -30,6 +37,7 @@ import csv
 import datetime as dt
 import gzip
 import math
+import pickle
 import time
 from collections.abc import Iterable, Sequence
 from itertools import groupby
@@ -50,8 +58,20 @@ DCM = tdate.DCM.ACT_365F
 DISCOUNTING = rates.DiscountingType.CONTINUOUS
 SEED = (0.04, 0.0, 0.0, 0.0, 2.0, 10.0)
 MAX_EVALUATIONS = 10_000
+# A day with yesterday's fit to start from refits locally from it: Nelson-Siegel-Svensson
+# parameters are poorly identified, and a search over many starts lands, on days whose noise
+# favours it, on quite different parameters that price the quotes about as well, where a local
+# refit stays near yesterday's. A day without one (the first of a run, or after a failure)
+# searches globally, on the local fit's own objective (price errors, unweighted), so that the
+# local refits that follow start from a minimum of what they minimise.
+LOCAL_FIT = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6)
+GLOBAL_FIT = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6, method=core.CalibrationMethod.GLOBAL,
+                                    weights="none")
 ZERO_RATE_YEARS = (2, 10, 30)
 PARAMETER_NAMES = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
+# Days a task fits: a few long runs, so that the scheduler's cost per task stays small beside
+# the fits and each run's seeding goes unbroken for a long stretch.
+CHUNK_DAYS = 625
 RESULT_FIELDS = ("date", *PARAMETER_NAMES, *(f"zero_{y}y_pct" for y in ZERO_RATE_YEARS),
                  "rms_error_bp", "error")
 
@@ -85,13 +105,23 @@ def instrument(row: QuoteRow) -> rates.Bill | rates.Bond:
                       tdate.Tenor("0D"), tdate.Tenor("6M"), rates.YieldCalcType.STREET)
 
 
-def fit_day(day: str, rows: Sequence[QuoteRow]) -> dict[str, object]:
-    """One day's fit, as a row of the result file."""
+def fit_day(day: str, rows: Sequence[QuoteRow],
+            seed: Sequence[float] | None = None) -> dict[str, object]:
+    """One day's fit, as a row of the result file: from `seed` (the day before's fit) by the
+    LOCAL method, or, without a seed or where that fit fails, by the GLOBAL one."""
+    if seed is None:
+        return fit_day_by(day, rows, SEED, GLOBAL_FIT)
+    row = fit_day_by(day, rows, seed, LOCAL_FIT)
+    return fit_day_by(day, rows, seed, GLOBAL_FIT) if row["error"] else row
+
+
+def fit_day_by(day: str, rows: Sequence[QuoteRow], seed: Sequence[float],
+               config: core.CalibrationConfig) -> dict[str, object]:
     market_date = dt.date.fromisoformat(day)
-    ctx = core.EvaluationContext(market_date, core.CalibrationConfig(MAX_EVALUATIONS, 1e-6))
+    ctx = core.EvaluationContext(market_date, config)
     ctx.set_calendars({CALENDAR: tdate.HolidayCalendar()})
     instruments = [instrument(row) for row in rows]
-    curve = rates.NSSBondCurve("GOV", market_date, rates.NielsonSiegelSvenssonModel(*SEED), DCM,
+    curve = rates.NSSBondCurve("GOV", market_date, rates.NielsonSiegelSvenssonModel(*seed), DCM,
                                instruments, DISCOUNTING)
     result: dict[str, object] = {"date": day}
     # 29 February has no anniversary in most years: its horizons end on 28 February.
@@ -117,8 +147,26 @@ def fit_day(day: str, rows: Sequence[QuoteRow]) -> dict[str, object]:
 
 
 def fit_days(days: Sequence[tuple[str, list[QuoteRow]]]) -> list[dict[str, object]]:
-    """One task: the fits of a run of consecutive days."""
-    return [fit_day(day, rows) for day, rows in days]
+    """One task: the fits of a run of consecutive days, in date order, each from the day
+    before's fitted parameters (the first, and any after a failed fit, by a search)."""
+    results = []
+    seed = None
+    for day, rows in days:
+        results.append(fit_day(day, rows, seed))
+        failed = bool(results[-1]["error"])
+        seed = None if failed else tuple(results[-1][name] for name in PARAMETER_NAMES)
+    return results
+
+
+def fit_run(run: bytes) -> bytes:
+    """One task: fit_days on a pickled run, its result rows pickled. Dask moves one bytes object
+    several times faster than the tens of thousands of small objects in a run's rows."""
+    return pickle.dumps(fit_days(pickle.loads(run)))
+
+
+def fit_serially(panel, chunk_days: int) -> list[dict[str, object]]:
+    """The fits of the same runs as on a cluster, one run after the other in this process."""
+    return [row for chunk in chunks(panel, chunk_days) for row in fit_days(chunk)]
 
 
 def chunks(panel: Sequence, size: int) -> list[Sequence]:
@@ -140,13 +188,25 @@ def fit_on_dask(panel, chunk_days: int, workers: int, scheduler: str | None):
         # Each worker fits one day first: the imports and first calls are not the fits' cost.
         client.run(fit_days, panel[:1])
         start = time.perf_counter()
-        futures = client.map(fit_days, chunks(panel, chunk_days), pure=False)
-        results = [row for rows in client.gather(futures) for row in rows]
+        runs = [pickle.dumps(run) for run in chunks(panel, chunk_days)]
+        futures = client.map(fit_run, runs, pure=False)
+        results = [row for rows in client.gather(futures) for row in pickle.loads(rows)]
         return results, time.perf_counter() - start
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
+
+
+def beta0_moves(results: Sequence[dict[str, object]]) -> tuple[float, float]:
+    """The largest and the median change of the fitted beta0 from one day to the next, in bp,
+    over pairs of consecutive days that both fitted."""
+    moves = sorted(abs(float(today["beta0"]) - float(yesterday["beta0"])) * 1e4
+                   for yesterday, today in zip(results, results[1:])
+                   if not yesterday["error"] and not today["error"])
+    if not moves:
+        return math.nan, math.nan
+    return moves[-1], float(np.median(moves))
 
 
 def write_results(results: Iterable[dict[str, object]], path: Path) -> None:
@@ -185,14 +245,15 @@ def main(argv: list[str] | None = None) -> None:
     parser.add_argument("--days", type=int, default=None, help="fit the first DAYS days only")
     parser.add_argument("--workers", type=int, default=2, help="local worker processes")
     parser.add_argument("--scheduler", default=None, help="address of a running scheduler")
-    parser.add_argument("--chunk-days", type=int, default=25, help="days fitted per task")
+    parser.add_argument("--chunk-days", type=int, default=CHUNK_DAYS,
+                        help="consecutive days fitted per task, each seeded by the day before")
     parser.add_argument("--serial", action="store_true", help="fit here, without Dask")
     args = parser.parse_args(argv)
 
     panel = read_panel(args.data, args.days)
     if args.serial:
         start = time.perf_counter()
-        results = fit_days(panel)
+        results = fit_serially(panel, args.chunk_days)
         seconds = time.perf_counter() - start
         where = "in this process"
     else:
@@ -201,6 +262,9 @@ def main(argv: list[str] | None = None) -> None:
     failed = [row for row in results if row["error"]]
     print(f"{len(results)} days fitted {where} in {seconds:.1f} s "
           f"({seconds / len(results) * 1e3:.2f} ms a day); {len(failed)} fits failed")
+    largest, median = beta0_moves(results)
+    print(f"beta0 moves from one day to the next by at most {largest:.1f} bp "
+          f"(median {median:.1f} bp)")
     write_results(results, args.output / "panel_fit.csv")
     draw_chart(results, args.output / "panel_zero_rates.png")
     print(f"wrote {args.output / 'panel_fit.csv'} and {args.output / 'panel_zero_rates.png'}")

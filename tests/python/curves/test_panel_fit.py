@@ -1,9 +1,12 @@
 """The Dask example: one fit a day over a small generated panel, on a two-worker local cluster,
-gives the same file as the fits run in one process, and recovers the true curves."""
+gives the same file as the same runs of days fitted in one process, seeds each day with the day
+before's fit, and recovers the true curves."""
 
 import csv
 import datetime
 import gzip
+import importlib.util
+import math
 import os
 import subprocess
 import sys
@@ -65,13 +68,14 @@ def fitted(panel, tmp_path_factory):
     data = panel / "panel_quotes.csv.gz"
     printed = run(EXAMPLE, "--data", data, "--output", distributed, "--workers", 2,
                   "--chunk-days", 5)
-    run(EXAMPLE, "--data", data, "--output", serial, "--serial")
+    run(EXAMPLE, "--data", data, "--output", serial, "--serial", "--chunk-days", 5)
     return distributed, serial, printed
 
 
 def test_two_workers_write_what_one_process_writes(fitted):
     distributed, serial, printed = fitted
     assert f"{DAYS} days fitted on 2 local workers" in printed
+    assert "beta0 moves from one day to the next by at most " in printed
     assert (distributed / "panel_fit.csv").read_bytes() == (serial / "panel_fit.csv").read_bytes()
     assert (distributed / "panel_zero_rates.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
@@ -95,3 +99,51 @@ def test_every_day_recovers_its_true_curve(panel, fitted):
             assert fitted_rate == pytest.approx(true_curve._spot_rate(t), abs=1e-4)  # 1 bp
             # The parameters written are those of the fitted curve.
             assert fitted_curve._spot_rate(t) == pytest.approx(fitted_rate, rel=1e-8)
+
+
+@pytest.fixture(scope="module")
+def example():
+    source = importlib.util.spec_from_file_location("panel_fit_example", EXAMPLE)
+    module = importlib.util.module_from_spec(source)
+    source.loader.exec_module(module)
+    return module
+
+
+def test_each_day_of_a_run_starts_from_the_day_before(panel, example):
+    days = example.read_panel(panel / "panel_quotes.csv.gz", 3)
+    first, second, third = example.fit_days(days)
+    assert first == example.fit_day(*days[0])  # without a seed
+    for yesterday, today, (day, rows) in ((first, second, days[1]), (second, third, days[2])):
+        seed = tuple(yesterday[name] for name in PARAMETERS)
+        assert today == example.fit_day(day, rows, seed)
+
+
+def test_the_first_day_searches_and_a_failed_refit_searches_again(panel, example):
+    (day, rows), = example.read_panel(panel / "panel_quotes.csv.gz", 1)
+    assert example.fit_day(day, rows) == example.fit_day_by(day, rows, example.SEED,
+                                                            example.GLOBAL_FIT)
+    # A local refit from a seed that is not a number fails; the search skips such a seed.
+    seed = (math.nan, 0.0, 0.0, 0.0, 1.0, 5.0)
+    assert example.fit_day_by(day, rows, seed, example.LOCAL_FIT)["error"]
+    searched = example.fit_day(day, rows, seed)
+    assert searched["error"] == "" and float(searched["rms_error_bp"]) < 1.0
+
+
+def test_day_to_day_moves_of_beta0(example):
+    rows = [{"beta0": beta0, "error": error} for beta0, error in
+            [(0.03, ""), (0.0301, ""), (None, "failed"), (0.0298, ""), (0.0302, "")]]
+    largest, median = example.beta0_moves(rows)
+    assert (largest, median) == pytest.approx((4.0, 2.5))  # bp, of 1 and 4 bp
+
+
+def test_seeded_parameters_move_about_as_little_as_the_true_ones(panel, example):
+    days = example.read_panel(panel / "panel_quotes.csv.gz")
+    with gzip.open(panel / "panel_truth.csv.gz", "rt", newline="") as handle:
+        true_beta0 = [float(row["beta0"]) for row in csv.DictReader(handle)]
+    largest_true = max(abs(today - yesterday) for yesterday, today in
+                       zip(true_beta0, true_beta0[1:])) * 1e4
+    seeded, _ = example.beta0_moves(example.fit_days(days))
+    # Each day searched afresh lands, on some days, on quite different parameters that price
+    # the quotes about as well.
+    alone, _ = example.beta0_moves([example.fit_day(day, rows) for day, rows in days])
+    assert seeded <= 3 * largest_true < alone
