@@ -2,8 +2,9 @@
 // year_frac and add_tenor, read their dates through the datetime C API, and do nothing else.
 // bench/bench_dates.py times tarnbeck's calls against these. And the floor of an instrument's
 // valuation: a method of a bound class that takes an instance of another bound class (as a
-// bond's _yield takes its context) and returns a float, for bench/bench_scalar.py. Built beside the
-// module in a development build only; never shipped.
+// bond's _yield takes its context) and returns a float, and of a quote's calls: one taking
+// nothing and returning a float, one storing a float and an enumeration member, for
+// bench/bench_scalar.py. Built beside the module in a development build only; never shipped.
 
 // Python.h first: the datetime header builds on it.
 #include <Python.h>
@@ -27,8 +28,10 @@ long read_date(py::handle day) {
 
 namespace {
 struct Context {};
+enum class Kind { FIRST, SECOND };
 struct Instrument {
     double value = 1.0;
+    Kind kind = Kind::FIRST;
 };
 }  // namespace
 
@@ -48,7 +51,13 @@ PYBIND11_MODULE(bench_noop, m) {
                                   PyDateTime_GET_DAY(day.ptr())));
           });
     py::class_<Context>(m, "Context").def(py::init<>());
+    py::enum_<Kind>(m, "Kind").value("FIRST", Kind::FIRST).value("SECOND", Kind::SECOND);
     py::class_<Instrument>(m, "Instrument")
         .def(py::init<>())
-        .def("value", [](const Instrument& self, const Context& /*ctx*/) { return self.value; });
+        .def("value", [](const Instrument& self, const Context& /*ctx*/) { return self.value; })
+        .def("get", [](const Instrument& self) { return self.value; })
+        .def("set", [](Instrument& self, double value, Kind kind) {
+            self.value = value;
+            self.kind = kind;
+        });
 }

@@ -224,23 +224,49 @@ double Bond::dirty_in(View& view, const EvaluationContext& ctx) const {
 }
 
 double Bond::clean_price(const EvaluationContext& ctx) const {
-    return with_view(ctx, [&](View& view) {
-        const auto [quote, quote_type] = view.quote();
-        switch (quote_type) {
-        case QuoteType::RATE: {
-            const double dirty = pricer_in(view, ctx)(quote);
-            return dirty - accrued_in(view, ctx);
-        }
-        case QuoteType::CLEAN_PRICE:
-            return quote;
-        case QuoteType::DIRTY_PRICE:
-            return quote - accrued_in(view, ctx);
-        case QuoteType::SPREAD:
-        case QuoteType::PRICE:
-            break;
-        }
-        throw_unsupported_quote(quote_type);
-    });
+    return with_view(ctx, [&](View& view) { return clean_in(view, ctx); });
+}
+
+double Bond::clean_in(View& view, const EvaluationContext& ctx) const {
+    const auto [quote, quote_type] = view.quote();
+    switch (quote_type) {
+    case QuoteType::RATE: {
+        const double dirty = pricer_in(view, ctx)(quote);
+        return dirty - accrued_in(view, ctx);
+    }
+    case QuoteType::CLEAN_PRICE:
+        return quote;
+    case QuoteType::DIRTY_PRICE:
+        return quote - accrued_in(view, ctx);
+    case QuoteType::SPREAD:
+    case QuoteType::PRICE:
+        break;
+    }
+    throw_unsupported_quote(quote_type);
+}
+
+template <typename Work>
+std::optional<double> Bond::try_valued(const EvaluationContext& ctx, Work&& work) const {
+    const std::optional<std::optional<double>> done =
+        try_with_view(ctx, [&](View& view) -> std::optional<double> {
+            if (!view.valued()) {
+                return std::nullopt;
+            }
+            return work(view);
+        });
+    return done.value_or(std::nullopt);
+}
+
+std::optional<double> Bond::try_quick_accrued_interests(const EvaluationContext& ctx) const {
+    return try_valued(ctx, [&](View& view) { return accrued_in(view, ctx); });
+}
+
+std::optional<double> Bond::try_quick_dirty_price(const EvaluationContext& ctx) const {
+    return try_valued(ctx, [&](View& view) { return dirty_in(view, ctx); });
+}
+
+std::optional<double> Bond::try_quick_clean_price(const EvaluationContext& ctx) const {
+    return try_valued(ctx, [&](View& view) { return clean_in(view, ctx); });
 }
 
 namespace {

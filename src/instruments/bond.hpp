@@ -50,6 +50,13 @@ public:
     double accrued_interests(const EvaluationContext& ctx) const;
     double dirty_price(const EvaluationContext& ctx) const;
     double clean_price(const EvaluationContext& ctx) const;
+    // The same three, done only when they are quick: the lock free at once and the valuation of
+    // the market date already stored (at most one price of the stored pricer is taken); nullopt
+    // otherwise (nothing changed), and the call itself then does it. For a caller holding the
+    // GIL.
+    std::optional<double> try_quick_accrued_interests(const EvaluationContext& ctx) const;
+    std::optional<double> try_quick_dirty_price(const EvaluationContext& ctx) const;
+    std::optional<double> try_quick_clean_price(const EvaluationContext& ctx) const;
 
     // Yield by the bond's measure: the quote itself for a RATE quote, else solved from the
     // dirty price of the quote.
@@ -101,6 +108,11 @@ private:
     // which lies ex_coupon_days before the payment date.
     date::year_month_day first_ex_day(const CouponPeriod& row, const EvaluationContext& ctx) const;
     double dirty_in(View& view, const EvaluationContext& ctx) const;
+    double clean_in(View& view, const EvaluationContext& ctx) const;
+    // work(view) when the lock is free at once and the view's market date is valued (see
+    // View::valued), else nullopt with nothing run.
+    template <typename Work>
+    std::optional<double> try_valued(const EvaluationContext& ctx, Work&& work) const;
     const YieldPricer& pricer_in(View& view, const EvaluationContext& ctx) const;
     // What accrued_in and pricer_in store when the view has none yet.
     double accrued_at_settlement(View& view, const EvaluationContext& ctx) const;

@@ -542,12 +542,15 @@ std::pair<double, QuoteType> quote_of(const DebtInstrument& instrument) {
                                      [&] { return instrument.get_quote_with_type(); });
 }
 
-// A valued bond's yield is found in place, the GIL kept, when its lock is free and the solve
-// short; otherwise (a fresh bond, a busy lock, a long solve) without the GIL.
-double bond_yield(const Bond& bond, const EvaluationContext& ctx) {
+// A valued bond's yield, accrued interest and prices are found in place, the GIL kept, when its
+// lock is free and the work short (Quick says so by giving a value); otherwise (a fresh bond, a
+// busy lock, a long solve) Full does the call without the GIL.
+template <std::optional<double> (Bond::*Quick)(const EvaluationContext&) const,
+          double (Bond::*Full)(const EvaluationContext&) const>
+double valued_call(const Bond& bond, const EvaluationContext& ctx) {
     return quick_else_without_gil(
-        ctx, [&] { return bond.try_quick_yield(ctx); },
-        [&](const EvaluationContext& copy) { return bond.yield(copy); });
+        ctx, [&] { return (bond.*Quick)(ctx); },
+        [&](const EvaluationContext& copy) { return (bond.*Full)(copy); });
 }
 
 void bind_debt_instrument(py::module_& m) {
@@ -725,14 +728,17 @@ void bind_bond(py::module_& m) {
         .def("_get_pay_freq", &Bond::get_pay_freq, docs::kPayFreq)
         .def("_get_end_of_month", &Bond::get_end_of_month, docs::kEndOfMonth)
         .def("_get_first_coupon_date", &Bond::get_first_coupon_date, docs::kFirstCouponDate);
-    def_twin(bond, "accrued_interest", "_accrued_interests", without_gil(&Bond::accrued_interests),
+    def_twin(bond, "accrued_interest", "_accrued_interests",
+             &valued_call<&Bond::try_quick_accrued_interests, &Bond::accrued_interests>,
              docs::kAccruedInterest, py::arg("context"), py::pos_only());
-    def_twin(bond, "dirty_price", "_dirty_price", without_gil(&Bond::dirty_price),
-             docs::kDirtyPrice, py::arg("context"), py::pos_only());
-    def_twin(bond, "clean_price", "_clean_price", without_gil(&Bond::clean_price),
-             docs::kCleanPrice, py::arg("context"), py::pos_only());
-    def_twin(bond, "yield_", "_yield", &bond_yield, docs::kYield, py::arg("context"),
-             py::pos_only());
+    def_twin(bond, "dirty_price", "_dirty_price",
+             &valued_call<&Bond::try_quick_dirty_price, &Bond::dirty_price>, docs::kDirtyPrice,
+             py::arg("context"), py::pos_only());
+    def_twin(bond, "clean_price", "_clean_price",
+             &valued_call<&Bond::try_quick_clean_price, &Bond::clean_price>, docs::kCleanPrice,
+             py::arg("context"), py::pos_only());
+    def_twin(bond, "yield_", "_yield", &valued_call<&Bond::try_quick_yield, &Bond::yield>,
+             docs::kYield, py::arg("context"), py::pos_only());
     bond.def("__repr__", &bond_repr);
     for (const char* name :
          {"dated_date", "coupon_rate", "pay_freq", "end_of_month", "first_coupon_date"}) {

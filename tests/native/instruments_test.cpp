@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <date/date.h>
@@ -252,6 +253,29 @@ TEST(InstrumentThreads, OneBondValuedRequotedAndReadFromSeveralThreads) {
         thread.join();
     }
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// What a caller holding the GIL may ask in place: nothing until the bond is valued at the market
+// date, then the very numbers of the calls that value it, whatever the quote.
+TEST(QuickValuations, DeclineUntilValuedThenMatchTheFullCalls) {
+    for (const auto& [quote, quote_type] :
+         {std::pair{0.99, QuoteType::CLEAN_PRICE}, std::pair{1.01, QuoteType::DIRTY_PRICE},
+          std::pair{0.045, QuoteType::RATE}}) {
+        const Bond bond("TREASURY", "EUR", ymd(2021, 1, 30), ymd(2021, 1, 30), ymd(2031, 1, 30),
+                        BusinessDayConvention::FOLLOWING, DayCountMethod::ACT_365F, "CAL", quote,
+                        0.05, quote_type, 100.0, Tenor("1D"), Tenor("6M"), YieldCalcType::STREET);
+        const EvaluationContext ctx = context(ymd(2021, 3, 1), HolidayCalendar{});
+        EXPECT_FALSE(bond.try_quick_accrued_interests(ctx));
+        EXPECT_FALSE(bond.try_quick_dirty_price(ctx));
+        EXPECT_FALSE(bond.try_quick_clean_price(ctx));
+        // Between them they store the accrued interest and the pricer, whatever the quote.
+        bond.accrued_interests(ctx);
+        bond.price_from_yield(0.04, ctx);
+        EXPECT_EQ(bond.try_quick_accrued_interests(ctx), bond.accrued_interests(ctx));
+        EXPECT_EQ(bond.try_quick_dirty_price(ctx), bond.dirty_price(ctx));
+        EXPECT_EQ(bond.try_quick_clean_price(ctx), bond.clean_price(ctx));
+        EXPECT_FALSE(bond.try_quick_dirty_price(context(ymd(2021, 3, 2), HolidayCalendar{})));
+    }
 }
 
 TEST(InstrumentCopies, ACopyStartsWithAnEmptyCache) {

@@ -99,13 +99,25 @@ def test_a_quick_call_on_a_busy_bond_waits_without_the_gil(quick):
     assert longest_pause < longest_call / SHARE
 
 
-def test_a_yield_on_a_busy_bond_waits_without_the_gil():
-    # A yield is found in place, the GIL kept, only when the bond's lock is free at once.
+# Each by a quote it answers without a pricer, so that no call after the busy one runs long.
+VALUED_BOND_CALLS = {
+    "yield": ("_yield", QT.RATE),
+    "dirty_price": ("_dirty_price", QT.CLEAN_PRICE),
+    "clean_price": ("_clean_price", QT.CLEAN_PRICE),
+    "accrued_interest": ("_accrued_interests", QT.CLEAN_PRICE),
+}
+
+
+@pytest.mark.parametrize("name, quote_type", VALUED_BOND_CALLS.values(),
+                         ids=VALUED_BOND_CALLS.keys())
+def test_a_valuation_on_a_busy_bond_waits_without_the_gil(name, quote_type):
+    # A valued bond answers in place, the GIL kept, only when its lock is free at once.
     ctx = make_ctx(LATER_CTX_DATE, CAL)
     bond = make_bond(dated=datetime.date(1, 1, 15), maturity=datetime.date(6001, 1, 15),
-                     pay_freq="1D", lag="1D", quote=0.05, quote_type=QT.RATE)
+                     pay_freq="1D", lag="1D", quote=0.05, quote_type=quote_type)
+    call = getattr(bond, name)
     _, longest_pause, (longest_call,) = ticking_beside(
-        lambda: bond._accrued_interests(ctx), lambda: bond._yield(ctx))
+        lambda: bond._accrued_interests(ctx), lambda: call(ctx))
     assert longest_call > WAITED
     assert longest_pause < longest_call / SHARE
 
