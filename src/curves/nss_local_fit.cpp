@@ -1,6 +1,7 @@
 #include "curves/nss_local_fit.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "curves/levenberg_marquardt.hpp"
@@ -26,14 +27,27 @@ void NSSCalibrationFunctor::fill_residuals(Eigen::VectorXd& residuals) const {
 }
 
 int NSSCalibrationFunctor::operator()(const Eigen::VectorXd& x, Eigen::VectorXd& residuals) const {
+    evaluate(x, residuals);
+    return 0;
+}
+
+void NSSCalibrationFunctor::evaluate(const Eigen::VectorXd& x, Eigen::VectorXd& residuals) const {
+    // The model's spot_rate, its loadings kept for a Jacobian at the same point.
     const NielsonSiegelSvenssonModel model = to_model(x);
     const std::vector<double>& times = data_.times;
     for (std::size_t j = 0; j < times.size(); ++j) {
-        discount_factors_[j] =
-            discount_factor(model.spot_rate(times[j]), times[j], data_.discounting);
+        const double t = times[j];
+        double spot = model.beta0 + model.beta1;  // the model's limit at t = 0
+        if (t != 0.0) {
+            first_loadings_[j] = YieldCurveModels::decay_loadings(t, model.tau1);
+            second_loadings_[j] = YieldCurveModels::decay_loadings(t, model.tau2);
+            spot = model.spot_rate_from(first_loadings_[j], second_loadings_[j]);
+        }
+        discount_factors_[j] = discount_factor(spot, t, data_.discounting);
     }
     fill_residuals(residuals);
-    return 0;
+    evaluated_x_ = x;
+    evaluated_residuals_ = residuals;
 }
 
 namespace {
@@ -46,20 +60,18 @@ constexpr Bumped kBumpedLoadings[kNssParameterCount] = {Bumped::BETA, Bumped::BE
 
 int NSSCalibrationFunctor::df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) const {
     const std::vector<double>& times = data_.times;
-    // The base point: the same arithmetic as operator(), keeping the loadings.
-    const NielsonSiegelSvenssonModel base = to_model(x);
-    for (std::size_t j = 0; j < times.size(); ++j) {
-        const double t = times[j];
-        double spot = base.beta0 + base.beta1;  // the model's limit at t = 0
-        if (t != 0.0) {
-            first_loadings_[j] = YieldCurveModels::decay_loadings(t, base.tau1);
-            second_loadings_[j] = YieldCurveModels::decay_loadings(t, base.tau2);
-            spot = base.spot_rate_from(first_loadings_[j], second_loadings_[j]);
-        }
-        discount_factors_[j] = discount_factor(spot, t, data_.discounting);
-    }
+    // The base point: the last evaluation's when it was at x (the same bits: -0.0 and 0.0 or
+    // two NaNs may price differently), else evaluated here.
+    const bool evaluated_at_x =
+        evaluated_x_.size() == x.size() &&
+        std::memcmp(evaluated_x_.data(), x.data(),
+                    static_cast<std::size_t>(x.size()) * sizeof(double)) == 0;
     Eigen::VectorXd base_residuals(values());
-    fill_residuals(base_residuals);
+    if (evaluated_at_x) {
+        base_residuals = evaluated_residuals_;
+    } else {
+        evaluate(x, base_residuals);
+    }
 
     // NumericalDiff's step: sqrt(max(epsfcn, epsilon)) |x_j| with epsfcn 0, or that root
     // itself when x_j is 0.

@@ -28,12 +28,17 @@ public:
     // parameters, so it stays.
     int operator()(const Eigen::VectorXd& x, Eigen::VectorXd& residuals) const;
     // The forward-difference Jacobian exactly as Eigen's NumericalDiff (forward, epsfcn 0)
-    // computes it, bit for bit, and the same count of evaluations returned (seven). A bump
-    // of one parameter leaves the exponentials of the others as they were at x, so those are
-    // reused rather than recomputed.
+    // computes it, bit for bit, and the same count of evaluations returned (seven), so that
+    // the evaluation budget is spent as it always was. A bump of one parameter leaves the
+    // exponentials of the others as they were at x, so those are reused rather than
+    // recomputed; and the minimiser asks for the Jacobian where it last evaluated the
+    // residuals, so the base point's residuals and loadings are taken from that evaluation
+    // when x is the same, bit for bit.
     int df(const Eigen::VectorXd& x, Eigen::MatrixXd& jacobian) const;
 
 private:
+    // The loadings and discount factors at `x`, and its residuals, kept as the last evaluation.
+    void evaluate(const Eigen::VectorXd& x, Eigen::VectorXd& residuals) const;
     void fill_residuals(Eigen::VectorXd& residuals) const;
 
     const CalibrationData& data_;
@@ -44,6 +49,10 @@ private:
     mutable std::vector<YieldCurveModels::DecayLoadings> first_loadings_;
     mutable std::vector<YieldCurveModels::DecayLoadings> second_loadings_;
     mutable std::vector<YieldCurveModels::DecayLoadings> bumped_loadings_;
+    // The point of the last evaluation, whose loadings first_loadings_ and second_loadings_
+    // hold, and its residuals (none before the first).
+    mutable Eigen::VectorXd evaluated_x_;
+    mutable Eigen::VectorXd evaluated_residuals_;
 };
 
 // Whether the parameters and the residuals at them are all finite. The minimiser's gradient
