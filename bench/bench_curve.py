@@ -133,16 +133,20 @@ def quantlib_methods(simplex=True):
     return methods
 
 
-def one_set(truth, count, quantlib=True, simplex=True, repeats=5):
-    """{fit name: (seconds per fit, largest zero-rate error in bp)} for `count` bonds."""
+def one_set(truth, count, quantlib=True, simplex=True, repeats=5, methods=(LOCAL, GLOBAL),
+            clock=time.perf_counter):
+    """{fit name: (seconds per fit, largest zero-rate error in bp)} for `count` bonds, tarnbeck's
+    fits by each of `methods`, each fit timed by `clock`."""
     ctx = common.context()
     terms = bond_terms(count, truth)
     bonds, cleans = priced_bonds(terms, truth, ctx)
     results = {}
-    for name, method in (("tarnbeck LOCAL", LOCAL), ("tarnbeck GLOBAL", GLOBAL)):
+    for method in methods:
         fit_ctx = method_context(method)
-        seconds = common.per_call(lambda: tarnbeck_curve(bonds, fit_ctx), 1, repeats=repeats)
-        results[name] = (seconds, tarnbeck_error(tarnbeck_curve(bonds, fit_ctx), truth))
+        seconds = common.per_call(lambda: tarnbeck_curve(bonds, fit_ctx), 1, repeats=repeats,
+                                  clock=clock)
+        results[f"tarnbeck {method.name}"] = (seconds,
+                                              tarnbeck_error(tarnbeck_curve(bonds, fit_ctx), truth))
     if quantlib:
         helpers = [ql.BondHelper(ql.QuoteHandle(ql.SimpleQuote(clean * 100.0)),
                                  common.quantlib_bond(dated, maturity, coupon, settlement_days=0))
@@ -150,7 +154,7 @@ def one_set(truth, count, quantlib=True, simplex=True, repeats=5):
         for name, make_method in quantlib_methods(simplex):
             ql_repeats = 1 if "Simplex" in name else repeats
             seconds = common.per_call(lambda: quantlib_curve(helpers, make_method()), 1,
-                                      repeats=ql_repeats)
+                                      repeats=ql_repeats, clock=clock)
             fitted = quantlib_curve(helpers, make_method())
             error = max_error_bp(lambda days: fitted.zeroRate(days / 365.0, ql.Continuous).rate(),
                                  truth)
@@ -198,12 +202,33 @@ def shapes_table() -> None:
          f"within {RECOVERED_BP} bp"], summary)
 
 
+# The sizes QuantLib's Levenberg-Marquardt fit is timed at, beside tarnbeck's LOCAL fit: the
+# same search from the same seed on the same prices.
+PAIRED_SIZES = (20, 40, 160)
+
+
+def fit_pair(count: int, results) -> common.Pair:
+    return common.Pair(f"NSS fit by Levenberg-Marquardt, {count} bonds",
+                       results["tarnbeck LOCAL"][0], results["QuantLib LM"][0])
+
+
+def side_by_side(clock=time.perf_counter) -> list[common.Pair]:
+    """The LOCAL fits beside QuantLib's, measured afresh."""
+    truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
+    common.set_quantlib_date()
+    return [fit_pair(count, one_set(truth, count, simplex=False, repeats=5 if count <= 40 else 2,
+                                    methods=(LOCAL,), clock=clock))
+            for count in PAIRED_SIZES]
+
+
 def sizes_table() -> None:
     truth = rates.NielsonSiegelSvenssonModel(*common.TRUE_NSS)
     rows = []
     for count in SIZES:
-        results = one_set(truth, count, quantlib=count <= 160, simplex=count <= 20,
+        results = one_set(truth, count, quantlib=count in PAIRED_SIZES, simplex=count <= 20,
                           repeats=5 if count <= 40 else 2)
+        if count in PAIRED_SIZES:
+            common.PAIRS.append(fit_pair(count, results))
         local = results["tarnbeck LOCAL"][0]
         for name, (seconds, error) in results.items():
             rows.append([f"{count} bonds" if name == "tarnbeck LOCAL" else "", name,

@@ -85,22 +85,36 @@ def quantlib_risk(measure: str):
     return compute
 
 
-def risk_rows(ctx) -> list[list[str]]:
+def risk_timings(ctx, clock=time.perf_counter):
+    """Seconds per call of rates.yields on the book, and per measure: (name, seconds per call
+    on the book, QuantLib's seconds per bond), timed by `clock`."""
     common.set_quantlib_date()
     bonds = book(ctx)
-    ql_terms = terms(QL_BONDS)
     ql_bonds = [(common.quantlib_bond(dated, maturity, coupon), clean)
-                for dated, maturity, coupon, clean in ql_terms]
-    yields_time = common.per_call(lambda: rates.yields(bonds, ctx), 5)
-    rows = [["rates.yields", common.milliseconds(yields_time), "1.00", "", ""]]
+                for dated, maturity, coupon, clean in terms(QL_BONDS)]
+    yields_time = common.per_call(lambda: rates.yields(bonds, ctx), 5, clock=clock)
+    timings = []
     for name, measure in MEASURES.items():
-        ours = common.per_call(lambda: measure(bonds, ctx), 5)
+        ours = common.per_call(lambda: measure(bonds, ctx), 5, clock=clock)
         compute = quantlib_risk(name)
-        theirs = common.per_call(lambda: [compute(b, c) for b, c in ql_bonds], 1, repeats=3)
-        theirs_per_bond, ours_per_bond = theirs / QL_BONDS, ours / BONDS
+        theirs = common.per_call(lambda: [compute(b, c) for b, c in ql_bonds], 1, repeats=3,
+                                 clock=clock)
+        timings.append((name, ours, theirs / QL_BONDS))
+    return yields_time, timings
+
+
+def risk_pair(name: str, ours: float, theirs_per_bond: float) -> common.Pair:
+    return common.Pair(f"rates.{name} a bond", ours / BONDS, theirs_per_bond)
+
+
+def risk_rows(ctx) -> list[list[str]]:
+    yields_time, timings = risk_timings(ctx)
+    rows = [["rates.yields", common.milliseconds(yields_time), "1.00", "", ""]]
+    for name, ours, theirs_per_bond in timings:
+        pair = risk_pair(name, ours, theirs_per_bond)
+        common.PAIRS.append(pair)
         rows.append([f"rates.{name}", common.milliseconds(ours), f"{ours / yields_time:.2f}",
-                     f"{theirs_per_bond / ours_per_bond:.1f}",
-                     TARGETS[name].cell(ours / yields_time)])
+                     f"{1 / pair.ratio:.1f}", TARGETS[name].cell(ours / yields_time)])
     return rows
 
 
@@ -116,7 +130,8 @@ def curves():
     return ours, theirs
 
 
-def curve_rows(ctx) -> list[list[str]]:
+def relative_value_timings(ctx, clock=time.perf_counter):
+    """(name, tarnbeck seconds per call, QuantLib seconds per call or None), timed by `clock`."""
     common.set_quantlib_date()
     ours_curve, theirs_curve = curves()
     bonds = book(ctx, CURVE_BONDS)
@@ -173,16 +188,36 @@ def curve_rows(ctx) -> list[list[str]]:
          lambda: ours_curve.par_yields(ctx, [DATED.replace(year=DATED.year + y)
                                              for y in range(1, 31)]), None),
     ]
+    return [(name, common.per_call(ours, 5, clock=clock),
+             None if theirs is None else common.per_call(theirs, 1, repeats=3, clock=clock))
+            for name, ours, theirs in cases]
+
+
+def relative_value_pair(name: str, ours: float, theirs: float) -> common.Pair:
+    return common.Pair(f"{name.replace(f'{CURVE_BONDS:,} bonds', 'a bond')}", ours / CURVE_BONDS,
+                       theirs / CURVE_BONDS)
+
+
+def curve_rows(ctx) -> list[list[str]]:
     rows = []
-    for name, ours, theirs in cases:
-        ours_time = common.per_call(ours, 5)
+    for name, ours, theirs in relative_value_timings(ctx):
         if theirs is None:
-            rows.append([name, common.milliseconds(ours_time), "", ""])
+            rows.append([name, common.milliseconds(ours), "", ""])
             continue
-        theirs_time = common.per_call(theirs, 1, repeats=3)
-        rows.append([name, common.milliseconds(ours_time), common.milliseconds(theirs_time),
-                     f"{theirs_time / ours_time:.1f}"])
+        common.PAIRS.append(relative_value_pair(name, ours, theirs))
+        rows.append([name, common.milliseconds(ours), common.milliseconds(theirs),
+                     f"{theirs / ours:.1f}"])
     return rows
+
+
+def side_by_side(clock=time.perf_counter) -> list[common.Pair]:
+    """The pairs of both tables, measured afresh."""
+    ctx = common.context()
+    _, timings = risk_timings(ctx, clock)
+    pairs = [risk_pair(name, ours, theirs) for name, ours, theirs in timings]
+    pairs += [relative_value_pair(name, ours, theirs)
+              for name, ours, theirs in relative_value_timings(ctx, clock) if theirs is not None]
+    return pairs
 
 
 def measure_targets() -> dict[common.Target, float]:

@@ -18,6 +18,7 @@ that fail print "fails" after their time, so that the same script measures an ol
 from __future__ import annotations
 
 import datetime as dt
+import time
 
 import QuantLib as ql
 
@@ -37,8 +38,10 @@ def quantlib_yield(bond: ql.FixedRateBond, clean: float) -> float:
                           ql.Compounded, ql.Semiannual)
 
 
-def street_yields(ctx) -> list[list[str]]:
-    rows = []
+def street_timings(ctx, clock=time.perf_counter):
+    """Per bond and case: (row label, tarnbeck seconds, QuantLib seconds, tarnbeck's yield,
+    QuantLib's yield), timed by `clock`."""
+    timings = []
     for name, maturity, coupon, clean in BONDS:
         def fresh_tarnbeck() -> float:
             return common.tarnbeck_bond(DATED, maturity, coupon, clean)._yield(ctx)
@@ -48,17 +51,32 @@ def street_yields(ctx) -> list[list[str]]:
 
         bond = common.tarnbeck_bond(DATED, maturity, coupon, clean)
         ql_bond = common.quantlib_bond(DATED, maturity, coupon)
-        timings = [
-            ("fresh bond", common.per_call(fresh_tarnbeck, CALLS),
-             common.per_call(fresh_quantlib, CALLS)),
-            ("same bond", common.per_call(lambda: bond._yield(ctx), CALLS),
-             common.per_call(lambda: quantlib_yield(ql_bond, clean), CALLS)),
+        cases = [
+            ("fresh bond", fresh_tarnbeck, fresh_quantlib),
+            ("same bond", lambda: bond._yield(ctx), lambda: quantlib_yield(ql_bond, clean)),
         ]
         ours, theirs = bond._yield(ctx), quantlib_yield(ql_bond, clean)
-        for case, tarnbeck_time, quantlib_time in timings:
-            rows.append([f"{name} @ {clean * 100:g}, {case}", common.microseconds(tarnbeck_time),
-                         common.microseconds(quantlib_time), f"{quantlib_time / tarnbeck_time:.2f}",
-                         f"{ours * 100:.4f}", f"{theirs * 100:.4f}"])
+        for case, tarnbeck_work, quantlib_work in cases:
+            timings.append((f"{name} @ {clean * 100:g}, {case}",
+                            common.per_call(tarnbeck_work, CALLS, clock=clock),
+                            common.per_call(quantlib_work, CALLS, clock=clock), ours, theirs))
+    return timings
+
+
+def side_by_side(clock=time.perf_counter) -> list[common.Pair]:
+    """The street yields' pairs, measured afresh."""
+    common.set_quantlib_date()
+    return [common.Pair(f"street yield, {label}", ours, theirs)
+            for label, ours, theirs, _, _ in street_timings(common.context(), clock)]
+
+
+def street_yields(ctx) -> list[list[str]]:
+    rows = []
+    for label, tarnbeck_time, quantlib_time, ours, theirs in street_timings(ctx):
+        common.PAIRS.append(common.Pair(f"street yield, {label}", tarnbeck_time, quantlib_time))
+        rows.append([label, common.microseconds(tarnbeck_time), common.microseconds(quantlib_time),
+                     f"{quantlib_time / tarnbeck_time:.2f}", f"{ours * 100:.4f}",
+                     f"{theirs * 100:.4f}"])
     return rows
 
 

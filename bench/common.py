@@ -8,6 +8,7 @@ unadjusted accrual periods counted from the dated date, ACT/365F, semiannual cou
 from __future__ import annotations
 
 import datetime as dt
+import math
 import time
 from collections.abc import Callable, Sequence
 from dataclasses import dataclass
@@ -84,6 +85,48 @@ class Target:
     def cell(self, value: float) -> str:
         """The target and whether `value` (in the target's unit) meets it."""
         return f"≤ {self.most:g} {self.unit}: {'met' if value <= self.most else 'missed'}"
+
+
+@dataclass(frozen=True)
+class Pair:
+    """One piece of work timed in both libraries in the same run, in seconds per the same unit
+    (a call, a bond, a fit)."""
+
+    work: str
+    ours: float
+    theirs: float
+
+    @property
+    def ratio(self) -> float:
+        return self.ours / self.theirs
+
+
+# How the two libraries compare over all the work they both do: the geometric mean of the time
+# ratios, so that each row counts alike whatever its size.
+PAIRS_TARGET = Target("geometric mean of tarnbeck / QuantLib times, side-by-side rows", 0.04, "×")
+
+# The pairs the benchmarks timed in this process, in the order they ran: bench/run_all.py prints
+# them together after the benchmarks.
+PAIRS: list[Pair] = []
+
+
+def geometric_mean(pairs: Sequence[Pair]) -> float:
+    return math.exp(sum(math.log(pair.ratio) for pair in pairs) / len(pairs))
+
+
+def print_pairs(pairs: Sequence[Pair]) -> None:
+    """The pairs, the ones that raise the geometric mean most first, and the mean beside its
+    target."""
+    rows = [[pair.work, microseconds(pair.ours), microseconds(pair.theirs), f"{pair.ratio:.4f}"]
+            for pair in sorted(pairs, key=lambda pair: -pair.ratio)]
+    mean = geometric_mean(pairs)
+    rows.append([f"geometric mean of {len(pairs)} ratios", "", "", f"{mean:.4f}",
+                 PAIRS_TARGET.cell(mean)])
+    for row in rows[:-1]:
+        row.append("")
+    print_table("tarnbeck beside QuantLib: the same work in both, microseconds per unit of work "
+                "(a call, a bond, a fit), ratio = tarnbeck / QuantLib, highest first",
+                ["work", "tarnbeck µs", "QuantLib µs", "ratio", "target"], rows)
 
 
 # Timings keep the best of several runs: on a shared machine the slower runs measure the other

@@ -4,10 +4,13 @@ From the repository root, with the built module on the path:
 
     PYTHONPATH=build/dev .venv/bin/python bench/run_all.py
 
-With --check it measures only the figures that have a speed target (each benchmark's TARGETS),
-in several rounds, and exits with status 1 when the best round misses a target by more than
-the noise: the spread between the rounds, relative to the best. It needs bench_noop, which
-`make bench` builds beside the module.
+After the benchmarks it lists the work timed in both tarnbeck and QuantLib, the rows with the
+highest time ratio first, and the geometric mean of the ratios beside its target.
+
+With --check it measures only the figures that have a speed target (each benchmark's TARGETS,
+and the geometric mean of the side-by-side ratios), in several rounds, and exits with status 1
+when the best round misses a target by more than the noise: the spread between the rounds,
+relative to the best. It needs bench_noop, which `make bench` builds beside the module.
 
     PYTHONPATH=build/dev .venv/bin/python bench/run_all.py --check [--rounds N]
 """
@@ -39,9 +42,11 @@ import bench_yield  # noqa: E402
 import common  # noqa: E402
 import tarnbeck  # noqa: E402
 
-# The benchmarks that hold targets: speed, and the memory of a book of bonds.
+# The benchmarks that hold targets (speed, and the memory of a book of bonds), and those that
+# time the same work in QuantLib.
 TARGETED = (bench_dates, bench_scalar, bench_instruments, bench_arrays, bench_calendars,
             bench_risk, bench_curve, bench_memory)
+SIDE_BY_SIDE = (bench_yield, bench_curve, bench_risk)
 
 
 def header() -> None:
@@ -60,6 +65,7 @@ def run_all() -> None:
     if os.access(residual_bench, os.X_OK):
         sys.stdout.flush()
         subprocess.run([str(residual_bench)], check=True)
+    common.print_pairs(common.PAIRS)
     print(f"All benchmarks: {time.perf_counter() - start:.0f} s")
 
 
@@ -82,6 +88,8 @@ def check(rounds: int) -> int:
         for bench in TARGETED:
             for target, value in bench.measure_targets().items():
                 figures.setdefault(target, []).append(value)
+        pairs = [pair for bench in SIDE_BY_SIDE for pair in bench.side_by_side(time.thread_time)]
+        figures.setdefault(common.PAIRS_TARGET, []).append(common.geometric_mean(pairs))
     rows = []
     missed = 0
     for target, values in figures.items():
