@@ -18,6 +18,7 @@
 #include <unsupported/Eigen/NumericalDiff>
 
 #include "curves/calibration_data.hpp"
+#include "curves/levenberg_marquardt.hpp"
 #include "curves/nss_local_fit.hpp"
 #include "curves/nss_parameters.hpp"
 
@@ -103,11 +104,7 @@ void measure_jacobian(const char* label, DiscountingType discounting, bool share
         Eigen::LevenbergMarquardt<std::decay_t<decltype(differentiated)>, double> lm(
             differentiated);
         const double tolerance = std::sqrt(std::numeric_limits<double>::epsilon());
-        lm.parameters.factor = 100.0;
-        lm.parameters.maxfev = 10000;
-        lm.parameters.ftol = tolerance;
-        lm.parameters.xtol = tolerance;
-        lm.parameters.gtol = 0.0;
+        YieldCurves::configure(lm, tolerance, tolerance, 10000);
         lm.minimize(point);
     };
     auto best_search = [&](auto& differentiated) {
