@@ -35,6 +35,37 @@ std::int32_t scaled(std::int32_t count, std::int64_t multiplier, const Tenor& pe
 
 }  // namespace
 
+CouponSchedule::CouponSchedule(date::year_month_day start, const std::vector<Row>& rows,
+                               date::year_month_day first_regular_start, bool irregular_first,
+                               date::year_month_day last_regular_end)
+    : start_(start),
+      first_regular_start_(first_regular_start),
+      last_regular_end_(last_regular_end),
+      irregular_first_(irregular_first),
+      wide_(false) {
+    const auto fits_one_word = [&](const Row& row) {
+        const int offset = (date::sys_days{row.accrual_end} - start_).count();
+        const int shift = days_between(row.accrual_end, row.payment_date);
+        return offset >= 0 && offset <= std::numeric_limits<std::uint16_t>::max() &&
+               shift >= std::numeric_limits<std::int16_t>::min() &&
+               shift <= std::numeric_limits<std::int16_t>::max();
+    };
+    wide_ = !std::all_of(rows.begin(), rows.end(), fits_one_word);
+    words_.reserve(wide_ ? 2 * rows.size() : rows.size());
+    for (const Row& row : rows) {
+        const int end = date::sys_days{row.accrual_end}.time_since_epoch().count();
+        const int payment = date::sys_days{row.payment_date}.time_since_epoch().count();
+        if (wide_) {
+            words_.push_back(static_cast<std::uint32_t>(end));
+            words_.push_back(static_cast<std::uint32_t>(payment));
+        } else {
+            const auto offset = static_cast<std::uint32_t>(end - start_.time_since_epoch().count());
+            const auto shift = static_cast<std::uint16_t>(static_cast<std::int16_t>(payment - end));
+            words_.push_back(offset | static_cast<std::uint32_t>(shift) << 16);
+        }
+    }
+}
+
 date::year_month_day roll_date(date::year_month_day anchor, const Tenor& period, std::int64_t k,
                                bool end_of_month) {
     // Moving with NO_ADJ never consults the calendar's closing days.
@@ -165,7 +196,7 @@ CouponSchedule generate_coupon_schedule(date::year_month_day start, date::year_m
         rows.push_back({end, Calendar::adjust(end, calendar, convention)});
         last_regular_end = beyond_end;
     }
-    return CouponSchedule(start, std::move(rows), first_regular_start, first_coupon.has_value(),
+    return CouponSchedule(start, rows, first_regular_start, first_coupon.has_value(),
                           last_regular_end);
 }
 

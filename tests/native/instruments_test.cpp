@@ -146,6 +146,30 @@ TEST(CouponSchedule, ShortFirstRowLiesInsideItsNotionalPeriod) {
     EXPECT_DOUBLE_EQ(rows[0].year_fraction, 0.5 * 60.0 / 183.0);
 }
 
+// Rows are stored in four bytes while the schedule spans less than 179 years and in eight
+// beyond; the rows read back are the same either way.
+TEST(CouponSchedule, LongSchedulesReadBackTheSameRows) {
+    const HolidayCalendar calendar = calendar_with({ymd(2030, 3, 1), ymd(2199, 3, 1)});
+    const auto schedule_until = [&](year_month_day maturity) {
+        return LinearInstruments::generate_coupon_schedule(ymd(2021, 3, 1), maturity, Tenor("1Y"),
+                                                           BusinessDayConvention::FOLLOWING,
+                                                           DayCountMethod::ACT_365F, calendar);
+    };
+    const auto narrow = schedule_until(ymd(2121, 3, 1));
+    const auto wide = schedule_until(ymd(2221, 3, 1));
+    ASSERT_EQ(narrow.size(), 100u);
+    ASSERT_EQ(wide.size(), 200u);
+    for (std::size_t k = 0; k < narrow.size(); ++k) {
+        EXPECT_EQ(narrow[k].accrual_start, wide[k].accrual_start);
+        EXPECT_EQ(narrow[k].accrual_end, wide[k].accrual_end);
+        EXPECT_EQ(narrow[k].payment_date, wide[k].payment_date);
+    }
+    EXPECT_EQ(narrow[8].payment_date, ymd(2030, 3, 4));  // a holiday Friday before a weekend
+    EXPECT_EQ(wide[177].payment_date, ymd(2199, 3, 4));  // past the 179 years
+    EXPECT_EQ(wide[199].accrual_end, ymd(2221, 3, 1));
+    EXPECT_EQ(wide.holding(ymd(2200, 7, 1)), 179u);
+}
+
 TEST(BondCaches, CouponScheduleKeepsTheFirstCalendar) {
     Bond bond = quarterly_bond("3M");
     const EvaluationContext first = context(ymd(2021, 3, 1), HolidayCalendar{});
