@@ -5,8 +5,10 @@ datetime64[D] array), against a Python loop of _get_spot_rate and against the fi
 own spot_rates on the same 1,000 times (what the curve adds to the model: reading the dates and
 their year fractions). Bonds: yields, dirty and clean prices of 10,000 bonds (1 to 30 years, quoted by clean
 price) whose caches are filled, against a Python loop of _yield; and the same yields split over
-two threads, which the library lets run at once. TARGETS holds the most zero_rates and yields
-may take, and the most zero_rates may take over the model's call.
+two threads, which the library lets run at once: every other bond to each thread (neighbours in
+memory valued at once) and a contiguous half each. TARGETS holds the most zero_rates and yields
+may take, the most zero_rates may take over the model's call, and the most the two threads over
+every other bond may take over one thread (wall time: a speed-up of at least 1.8 on two cores).
 """
 
 from __future__ import annotations
@@ -31,6 +33,11 @@ TARGETS = {
         f"curve.zero_rates over its model's spot_rates, {DATES:,} dates", 1.3, "×"),
     "yields": common.Target(f"rates.yields, {BONDS:,} bonds with filled caches, one thread",
                             10.0, "ms"),
+    # A speed-up of 1.8 on two cores: neighbouring bonds valued on different threads share no
+    # cache line that either writes.
+    "every_other_bond": common.Target(
+        "rates.yields on two threads over every other bond, wall time over one thread's",
+        round(1 / 1.8, 2), "×"),
 }
 
 
@@ -96,23 +103,38 @@ def book(ctx) -> list[rates.Bond]:
     return bonds
 
 
+def two_threads(bonds, ctx, pool, every_other: bool):
+    """rates.yields of `bonds` split in two on the pool's two threads: every other bond to each
+    (neighbours in memory on different threads), or the first half and the second."""
+    middle = len(bonds) // 2
+    halves = [bonds[::2], bonds[1::2]] if every_other else [bonds[:middle], bonds[middle:]]
+    return lambda: list(pool.map(lambda part: rates.yields(part, ctx), halves))
+
+
+def split_over_one(bonds, ctx, pool) -> float:
+    """Wall time of rates.yields on two threads over every other bond, over one thread's."""
+    return (common.per_call(two_threads(bonds, ctx, pool, True), 10, repeats=15) /
+            common.per_call(lambda: rates.yields(bonds, ctx), 10, repeats=15))
+
+
 def bond_rows(ctx) -> list[list[str]]:
     bonds = book(ctx)
-    halves = [bonds[::2], bonds[1::2]]
     pool = ThreadPoolExecutor(2)
-
-    def two_threads():
-        return list(pool.map(lambda part: rates.yields(part, ctx), halves))
-
     cases = [
         ("rates.yields", lambda: rates.yields(bonds, ctx), 10, TARGETS["yields"]),
         ("rates.yields, errors='nan'", lambda: rates.yields(bonds, ctx, errors="nan"), 10, None),
         ("rates.dirty_prices", lambda: rates.dirty_prices(bonds, ctx), 10, None),
         ("rates.clean_prices", lambda: rates.clean_prices(bonds, ctx), 10, None),
         ("loop of bond._yield", lambda: [bond._yield(ctx) for bond in bonds], 3, None),
-        ("rates.yields on two threads, half each", two_threads, 10, None),
+        ("rates.yields on two threads, every other bond each",
+         two_threads(bonds, ctx, pool, True), 10, None),
+        ("rates.yields on two threads, a contiguous half each",
+         two_threads(bonds, ctx, pool, False), 10, None),
     ]
     rows = timed_rows(cases, common.milliseconds, 1e3)
+    ratio = split_over_one(bonds, ctx, pool)
+    rows.append(["two threads over every other bond / one thread", f"{ratio:.2f}×",
+                 TARGETS["every_other_bond"].cell(ratio)])
     pool.shutdown()
     return rows
 
@@ -125,9 +147,13 @@ def measure_targets() -> dict[common.Target, float]:
     zero_rates = common.per_call(lambda: curve.zero_rates(ctx, days), 2000, clock=time.thread_time)
     model_rates = common.per_call(lambda: model.spot_rates(times), 2000, clock=time.thread_time)
     yields = common.per_call(lambda: rates.yields(bonds, ctx), 10, clock=time.thread_time)
+    # A speed-up is wall time: processor time cannot see two threads running at once.
+    with ThreadPoolExecutor(2) as pool:
+        split = split_over_one(bonds, ctx, pool)
     return {TARGETS["zero_rates"]: zero_rates * 1e6,
             TARGETS["zero_rates_over_model"]: zero_rates / model_rates,
-            TARGETS["yields"]: yields * 1e3}
+            TARGETS["yields"]: yields * 1e3,
+            TARGETS["every_other_bond"]: split}
 
 
 def main() -> None:

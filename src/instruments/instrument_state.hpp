@@ -18,6 +18,7 @@
 // Lock order: a curve's lock before an instrument's (a curve writes new quotes under both);
 // holding an instrument's lock, nothing takes another lock or the GIL.
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -96,16 +97,26 @@ private:
     // Drops the entries of another market date, before one for `market_date` is stored.
     void rekey(date::year_month_day market_date) const;
 
+    // The caches are filled by valuations that are themselves const. The lock is the one member
+    // every call writes; it sits between two runs of other members a cache line long or longer,
+    // so that its line never holds another object's bytes: threads valuing neighbouring
+    // instruments (a book split every other bond) never write to one line.
+    mutable std::optional<YieldPricer> pricer_;
     mutable std::mutex mutex_;
     Quote quote_;
-    // The caches, filled by valuations that are themselves const.
-    mutable std::optional<date::year_month_day> market_date_;  // of the four entries below
+    // Of the settlement date, the accrued interest, the flows and the pricer.
+    mutable std::optional<date::year_month_day> market_date_;
     mutable std::optional<date::year_month_day> settlement_;
-    mutable std::optional<std::vector<CashFlow>> flows_;
     mutable std::optional<double> accrued_;
-    mutable std::optional<YieldPricer> pricer_;
+    mutable std::optional<std::vector<CashFlow>> flows_;
     mutable std::optional<CouponSchedule> coupon_schedule_;
     mutable std::optional<std::int32_t> frequency_;
+
+    static constexpr std::size_t kCacheLine = 64;
+    static_assert(sizeof(std::optional<YieldPricer>) >= kCacheLine);
+    static_assert(sizeof(std::optional<std::vector<CashFlow>>) +
+                      sizeof(std::optional<CouponSchedule>) >=
+                  kCacheLine);
 };
 
 // One public call's access to the quote and the caches, under the lock. Each cached entry is
