@@ -27,7 +27,7 @@ REPEATS = 3
 ROOT = Path(__file__).resolve().parents[1]
 EXAMPLE = ROOT / "examples" / "panel_fit.py"
 TARGETS = {
-    "fit": common.Target("fit phase on 2 local workers, over this process", 1 / 1.5, "×"),
+    "fit": common.Target("fit phase on 2 local workers, over this process", 0.67, "×"),
     "whole": common.Target("whole example on 2 local workers, over --serial", 1.0, "×"),
 }
 
