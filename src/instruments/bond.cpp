@@ -66,8 +66,7 @@ constexpr const char* kNoYieldForPrice =
     "Cannot find the yield of a dirty price that is not a positive finite number";
 }  // namespace
 
-std::vector<SchedulePeriod> Bond::cut_at_settlement(View& view,
-                                                    const EvaluationContext& ctx) const {
+Bond::RunningRows Bond::running_at_settlement(View& view, const EvaluationContext& ctx) const {
     const CouponSchedule& full = coupon_schedule_in(view, ctx);
     const date::year_month_day settlement = settlement_date(view, ctx);
     if (maturity_date < settlement) {
@@ -75,9 +74,14 @@ std::vector<SchedulePeriod> Bond::cut_at_settlement(View& view,
     }
     // Only the first row still running can hold settlement: it is cut to start there.
     const std::size_t first = full.first_running(settlement);
-    const date::year_month_day first_start =
-        first < full.size() ? std::max(settlement, full.start_of(first)) : settlement;
-    return coupon_periods(full, first, first_start, dcm, pay_freq, end_of_month);
+    return {first, first < full.size() ? std::max(settlement, full.start_of(first)) : settlement};
+}
+
+std::vector<SchedulePeriod> Bond::cut_at_settlement(View& view,
+                                                    const EvaluationContext& ctx) const {
+    const RunningRows running = running_at_settlement(view, ctx);
+    return coupon_periods(coupon_schedule_in(view, ctx), running.first, running.first_start, dcm,
+                          pay_freq, end_of_month);
 }
 
 std::vector<SchedulePeriod> Bond::schedule(const EvaluationContext& ctx) const {

@@ -2,6 +2,7 @@
 // A fixed-coupon bond: coupon schedule from the dated date, cash flows and accrued interest at
 // settlement, prices from its quote and yields by three measures.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -96,8 +97,15 @@ private:
     // lives.
     const CouponSchedule& coupon_schedule_in(View& view, const EvaluationContext& ctx) const;
     const std::vector<CashFlow>& flows_in(View& view, const EvaluationContext& ctx) const;
-    // The rows of the coupon schedule still running at settlement, the one in progress cut to
-    // start there; worked out from the stored schedule whenever asked, never stored itself.
+    // The rows of the coupon schedule still running at settlement: from row `first` on (the
+    // schedule's size when none is), the first of them cut to start on `first_start`.
+    struct RunningRows {
+        std::size_t first;
+        date::year_month_day first_start;
+    };
+    RunningRows running_at_settlement(View& view, const EvaluationContext& ctx) const;
+    // The same rows as accrual periods, the one in progress cut to start at settlement; worked
+    // out from the stored schedule whenever asked, never stored itself.
     std::vector<SchedulePeriod> cut_at_settlement(View& view, const EvaluationContext& ctx) const;
     // What flows_in stores when the view has none yet.
     std::vector<CashFlow> flows_at_settlement(View& view, const EvaluationContext& ctx) const;

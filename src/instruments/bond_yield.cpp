@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -52,9 +53,11 @@ bool whole_periods(const Tenor& period, std::int32_t frequency) {
 }  // namespace
 
 YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const {
-    const std::vector<SchedulePeriod> rows = cut_at_settlement(view, ctx);
+    const RunningRows running = running_at_settlement(view, ctx);
+    const CouponSchedule& full = coupon_schedule_in(view, ctx);
+    const std::size_t rows_left = full.size() - running.first;
     const double n = frequency_in(view);
-    if (rows.empty()) {
+    if (rows_left == 0) {
         // Settlement on the maturity date: nothing is left to receive.
         return YieldPricer::nothing_left();
     }
@@ -62,6 +65,7 @@ YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const 
         // A coupon period the frequency does not divide the year into (5, 7 or 8 months, say):
         // each row pays its own coupon and lies its own fraction of a period after the one
         // before, so that no row is stretched to a whole period nor paid c / n.
+        const std::vector<SchedulePeriod> rows = cut_at_settlement(view, ctx);
         std::vector<double> periods;
         periods.reserve(rows.size());
         // From settlement: zero once the first row is cut there, the wait for the dated date
@@ -77,18 +81,20 @@ YieldPricer Bond::street_pricer(View& view, const EvaluationContext& ctx) const 
     }
     // Settlement within an irregular first coupon period: its coupon is not c / n, and when the
     // period is long the first payment lies more than one period away.
-    const CouponSchedule& full = coupon_schedule_in(view, ctx);
-    const bool in_irregular_first =
-        full[full.first_running(settlement_date(view, ctx))].irregular_first;
+    const CouponPeriod first_row = full[running.first];
+    const bool in_irregular_first = first_row.irregular_first;
     // Fraction of a coupon period from settlement to the next coupon, at most one period but in
     // a long first period.
-    const double to_first_payment = n * rows.front().year_fraction;
+    const double to_first_payment =
+        n * coupon_fraction(first_row, running.first_start, first_row.accrual_end);
     const double w = in_irregular_first ? to_first_payment : std::min(to_first_payment, 1.0);
     const bool short_final = full.ends_with_stub();
     // Ex-coupon, the first row pays nothing: not the regular coupon of the closed form.
     if (!in_irregular_first && !short_final && !ex_coupon_in(view, ctx)) {
-        return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows.size()));
+        // The closed form needs no row but the first: the others are not worked out.
+        return YieldPricer::regular_periods(coupon_rate, n, w, static_cast<double>(rows_left));
     }
+    const std::vector<SchedulePeriod> rows = cut_at_settlement(view, ctx);
     // An irregular period pays the coupon of its own days; a short final one is discounted over
     // its own fraction of a period, measured as the first one is.
     const double last_fraction = short_final ? std::min(n * rows.back().year_fraction, 1.0) : 1.0;
