@@ -13,10 +13,11 @@ Tasks carry plain quote rows and return plain numbers, so nothing of the library
 between processes. The days are cut into a few runs of consecutive days (--chunk-days), one
 task each, so that the scheduler's cost per task stays small beside the fits. Within a run,
 each day's fit starts from the day before's fitted parameters, as a desk refits its curve
-every morning (the LOCAL method); the first day of a run, and a day whose refit fails, search
-over many starts instead (the GLOBAL method, on unweighted price errors, from a fixed seed or
-from the day before's fit). The results depend on the runs, not on how they are spread over
-the workers: --serial fits the same runs one after the other and writes the same file.
+every morning (the LOCAL method, after the betas alone are fitted at the day before's decay
+times); the first day of a run, and a day whose refit fails, search over many starts instead
+(the GLOBAL method, on unweighted price errors, from a fixed seed or from the day before's
+fit). The results depend on the runs, not on how they are spread over the workers: --serial
+fits the same runs one after the other and writes the same file.
 
 By default a LocalCluster of --workers single-threaded worker processes is started; give
 --scheduler ADDRESS to use a running cluster instead (its workers need tarnbeck installed).
@@ -67,6 +68,16 @@ MAX_EVALUATIONS = 10_000
 LOCAL_FIT = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6)
 GLOBAL_FIT = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6, method=core.CalibrationMethod.GLOBAL,
                                     weights="none")
+# Before the local refit, the betas alone are fitted to today's quotes at yesterday's decay
+# times (the GLOBAL method with the decay times held, on the same unweighted price errors).
+# Started from yesterday's parameters as they are, the local fit's first steps answer the
+# day's whole move at once; its objective (fourth powers of the price errors) heeds the largest
+# errors almost alone, and on some days those steps carry the decay times into another valley
+# of nearly equal fits, where the fit then crawls for over a thousand evaluations to a minimum
+# that prices worse, beta0 a third of a per cent away. Started from yesterday's decay times
+# with today's betas, it has only the day's small residue left to fit and stays in yesterday's
+# valley.
+TAU_BOUNDS = (0.05, 100.0)  # the decay times a fit of the betas accepts, in years
 ZERO_RATE_YEARS = (2, 10, 30)
 PARAMETER_NAMES = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
 # Days a task fits: a few long runs, so that the scheduler's cost per task stays small beside
@@ -107,22 +118,47 @@ def instrument(row: QuoteRow) -> rates.Bill | rates.Bond:
 
 def fit_day(day: str, rows: Sequence[QuoteRow],
             seed: Sequence[float] | None = None) -> dict[str, object]:
-    """One day's fit, as a row of the result file: from `seed` (the day before's fit) by the
-    LOCAL method, or, without a seed or where that fit fails, by the GLOBAL one."""
+    """One day's fit, as a row of the result file: from `seed` (the day before's fit, its betas
+    first refitted at its decay times) by the LOCAL method, or, without a seed or where that fit
+    fails, by the GLOBAL one."""
     if seed is None:
         return fit_day_by(day, rows, SEED, GLOBAL_FIT)
-    row = fit_day_by(day, rows, seed, LOCAL_FIT)
+    row = fit_day_by(day, rows, betas_refitted(day, rows, seed), LOCAL_FIT)
     return fit_day_by(day, rows, seed, GLOBAL_FIT) if row["error"] else row
 
 
-def fit_day_by(day: str, rows: Sequence[QuoteRow], seed: Sequence[float],
-               config: core.CalibrationConfig) -> dict[str, object]:
+def betas_refitted(day: str, rows: Sequence[QuoteRow], seed: Sequence[float]) -> tuple[float, ...]:
+    """`seed` with its betas fitted to the day's quotes and its decay times kept; `seed` itself
+    where those times are outside what such a fit accepts or the fit fails."""
+    taus = (seed[4], seed[5])
+    if not all(TAU_BOUNDS[0] <= tau <= TAU_BOUNDS[1] for tau in taus):
+        return tuple(seed)
+    config = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6, method=core.CalibrationMethod.GLOBAL,
+                                    weights="none", fixed_taus=taus)
+    ctx, _, curve = day_curve(day, rows, seed, config)
+    try:
+        model = curve.fit_report(ctx).model
+    except RuntimeError:
+        return tuple(seed)
+    return tuple(getattr(model, name) for name in PARAMETER_NAMES)
+
+
+def day_curve(day: str, rows: Sequence[QuoteRow], seed: Sequence[float],
+              config: core.CalibrationConfig):
+    """The day's context, its instruments and their curve from `seed`, not yet fitted."""
     market_date = dt.date.fromisoformat(day)
     ctx = core.EvaluationContext(market_date, config)
     ctx.set_calendars({CALENDAR: tdate.HolidayCalendar()})
     instruments = [instrument(row) for row in rows]
     curve = rates.NSSBondCurve("GOV", market_date, rates.NielsonSiegelSvenssonModel(*seed), DCM,
                                instruments, DISCOUNTING)
+    return ctx, instruments, curve
+
+
+def fit_day_by(day: str, rows: Sequence[QuoteRow], seed: Sequence[float],
+               config: core.CalibrationConfig) -> dict[str, object]:
+    ctx, instruments, curve = day_curve(day, rows, seed, config)
+    market_date = dt.date.fromisoformat(day)
     result: dict[str, object] = {"date": day}
     # 29 February has no anniversary in most years: its horizons end on 28 February.
     anniversary = market_date.replace(day=28) if (market_date.month, market_date.day) == (2, 29) \

@@ -122,11 +122,50 @@ def test_the_first_day_searches_and_a_failed_refit_searches_again(panel, example
     (day, rows), = example.read_panel(panel / "panel_quotes.csv.gz", 1)
     assert example.fit_day(day, rows) == example.fit_day_by(day, rows, example.SEED,
                                                             example.GLOBAL_FIT)
-    # A local refit from a seed that is not a number fails; the search skips such a seed.
-    seed = (math.nan, 0.0, 0.0, 0.0, 1.0, 5.0)
+    # A local refit from a seed that is not a number fails (its betas cannot be refitted at a
+    # decay time that is not one); the search skips such a seed.
+    seed = (0.04, 0.0, 0.0, 0.0, math.nan, 5.0)
     assert example.fit_day_by(day, rows, seed, example.LOCAL_FIT)["error"]
     searched = example.fit_day(day, rows, seed)
     assert searched["error"] == "" and float(searched["rms_error_bp"]) < 1.0
+
+
+# 2020-04-01's fitted parameters on the shipped panel, and the next day's quotes.
+APRIL_FIRST = (0.04925887084, -0.04286788878, -0.005356088426, 0.03296480379, 2.934454023,
+               10.32605281)
+
+
+@pytest.fixture(scope="module")
+def april_second(example):
+    days = dict(example.read_panel(SHIPPED))
+    return "2020-04-02", days["2020-04-02"]
+
+
+def test_a_refit_stays_in_the_valley_of_the_day_before(example, april_second):
+    # From the day before's parameters as they are, the local fit's first steps carry the decay
+    # times into another valley and it ends on a minimum that prices worse, beta0 48 bp away;
+    # with the betas first refitted at the day before's decay times it stays near the true
+    # curve's (beta0 4.763 %, decay times 2.6 and 11.2 years).
+    day, rows = april_second
+    plain = example.fit_day_by(day, rows, APRIL_FIRST, example.LOCAL_FIT)
+    refit = example.fit_day(day, rows, APRIL_FIRST)
+    assert abs(plain["beta0"] - APRIL_FIRST[0]) > 40e-4
+    assert abs(refit["beta0"] - APRIL_FIRST[0]) < 15e-4  # the true curve's largest daily move
+    assert refit["rms_error_bp"] < plain["rms_error_bp"]
+    assert refit["tau1"] == pytest.approx(2.6, abs=0.1)
+
+
+@pytest.mark.parametrize("taus, refitted", [
+    pytest.param((2.934454023, 10.32605281), True, id="decay-times-kept"),
+    pytest.param((2.934454023, 150.0), False, id="decay-time-past-100-years"),
+    pytest.param((0.01, 10.32605281), False, id="decay-time-under-0.05-years"),
+])
+def test_betas_refitted_at_the_seeds_decay_times(example, april_second, taus, refitted):
+    day, rows = april_second
+    seed = (*APRIL_FIRST[:4], *taus)
+    start = example.betas_refitted(day, rows, seed)
+    assert start[4:] == seed[4:]
+    assert (start[:4] != seed[:4]) == refitted
 
 
 def test_day_to_day_moves_of_beta0(example):
