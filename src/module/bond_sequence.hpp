@@ -4,6 +4,7 @@
 // thread emptying the caller's list cannot destroy an instrument the loop is valuing. Any
 // sequence but str and bytes loads if every item is of the kind; anything else (None among
 // them) fails the call with TypeError, as any argument that does not convert.
+// prepare_instrument_sequences() records each kind's class once, at import.
 
 #include <string>
 #include <vector>
@@ -17,8 +18,41 @@
 #include "instruments/debt_instrument.hpp"
 #include "module/array_adapters.hpp"
 #include "module/gil_release.hpp"
+#include "module/instance_state.hpp"
 
 namespace tarnbeck {
+
+namespace sequence_detail {
+// The class bound for each kind, recorded at import; null until then, which sends every item
+// through pybind11's conversion.
+template <typename Instrument>
+inline PyTypeObject* plain_class = nullptr;
+
+template <typename Instrument>
+void record_plain_class() {
+    plain_class<Instrument> =
+        reinterpret_cast<PyTypeObject*>(pybind11::type::of<Instrument>().ptr());
+}
+}  // namespace sequence_detail
+
+// Called once while the module imports, after the instrument classes are registered.
+inline void prepare_instrument_sequences() {
+    sequence_detail::record_plain_class<LinearInstruments::Bond>();
+    sequence_detail::record_plain_class<LinearInstruments::Bill>();
+    sequence_detail::record_plain_class<LinearInstruments::DebtInstrument>();
+}
+
+// The native value of an item of exactly the class bound for the kind, whose __init__ has run;
+// nullptr for anything else. pybind11's conversion looks the class up in its type tables twice
+// an item, hashing the C++ type's name each time: about an eighth of a valued bond's yield, and
+// done with the GIL held, so that two threads valuing the halves of a book cannot overlap it.
+template <typename Instrument>
+const Instrument* plain_instance(pybind11::handle item) {
+    if (Py_TYPE(item.ptr()) != sequence_detail::plain_class<Instrument>) {
+        return nullptr;
+    }
+    return static_cast<const Instrument*>(constructed_value(item.ptr()));
+}
 
 template <typename Instrument>
 struct InstrumentSequence {
@@ -91,10 +125,16 @@ public:
         std::vector<const Instrument*> items;
         items.reserve(owners.size());
         for (const handle item : owners) {
-            if (!isinstance<Instrument>(item)) {
-                return false;
+            const Instrument* instrument = tarnbeck::plain_instance<Instrument>(item);
+            if (instrument == nullptr) {
+                // A subclass, an object whose __init__ never ran or anything else: pybind11's
+                // conversion accepts or refuses it, with its own errors.
+                if (!isinstance<Instrument>(item)) {
+                    return false;
+                }
+                instrument = item.cast<const Instrument*>();
             }
-            items.push_back(item.cast<const Instrument*>());
+            items.push_back(instrument);
         }
         value.items = std::move(items);
         value.owners = std::move(owners);

@@ -4,6 +4,7 @@
 
 #include "module/array_adapters.hpp"
 #include "module/bindings.hpp"
+#include "module/bond_sequence.hpp"
 #include "module/date_caster.hpp"
 #include "module/error_notes.hpp"
 #include "module/instance_state.hpp"
@@ -40,6 +41,7 @@ PYBIND11_MODULE(tarnbeck, m) {
     tarnbeck::register_date(m);
     tarnbeck::register_rates(m);
     tarnbeck::register_core(m);
+    tarnbeck::prepare_instrument_sequences();
     tarnbeck::refuse_uninitialised_instances(m);
     tarnbeck::refuse_pickling_without_reduce(m);
     tarnbeck::guard_class_assignment(m);

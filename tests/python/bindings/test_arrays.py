@@ -12,8 +12,9 @@ import textwrap
 import numpy as np
 import pytest
 
-from builders import (CAL, CONTINUOUS, CURVE_DATE, NSS, PAST_DATE, SIMPLE, TRUE_PARAMS,
-                      curve_context, exact_market, make_bill, make_bond, make_ctx, nss_curve)
+from builders import (CAL, CONTINUOUS, CURVE_DATE, NSS, PAST_DATE, QT, SIMPLE, TRUE_PARAMS,
+                      curve_context, exact_market, make_bill, make_bond, make_ctx, nss_curve,
+                      rebuilt_as)
 from tarnbeck import rates
 from tarnbeck import date as tdate
 
@@ -322,3 +323,70 @@ class TestBondArrays:
     def test_anything_but_a_sequence_of_bonds_is_a_type_error(self, bonds):
         with pytest.raises(TypeError):
             rates.yields(bonds, make_ctx(MARKET_DATE, CAL))
+
+
+class LocalBond(rates.Bond):
+    """A Python subclass: its instances convert by pybind11's lookup, not by the plain classes'
+    quick path."""
+
+
+class LocalBill(rates.Bill):
+    pass
+
+
+def bill_book():
+    return [make_bill(maturity=datetime.date(2024, 1, 2) + datetime.timedelta(days=days),
+                      quote=price, quote_type=QT.PRICE)
+            for days, price in ((30, 0.996), (91, 0.99), (200, 0.97), (364, 0.95))]
+
+
+# Each kind of sequence: its array call, the single call it equals, its instruments and
+# context, its Python subclass and an item of the other kind.
+KINDS = [
+    pytest.param("yields", "_yield", book, lambda: make_ctx(MARKET_DATE, CAL), LocalBond,
+                 make_bill, id="bonds"),
+    pytest.param("money_market_yields", "money_market_yield", bill_book,
+                 lambda: make_ctx(datetime.date(2024, 1, 2), CAL), LocalBill, make_bond,
+                 id="bills"),
+]
+
+
+UNINITIALISED = (
+    "This object is not initialised: it was made without its __init__ (or its __init__ failed)")
+
+
+@pytest.mark.parametrize("batch, single, instruments, context, subclass, other", KINDS)
+class TestInstrumentItems:
+    """Items of the plain classes take a quick path through the conversion; anything else goes
+    through pybind11's and is accepted or refused as it always was."""
+
+    def test_subclass_items_give_the_single_calls(self, batch, single, instruments, context,
+                                                  subclass, other):
+        ctx = context()
+        plain = instruments()
+        expected = [getattr(instrument, single)(ctx) for instrument in plain]
+        mixed = [rebuilt_as(item, subclass) if k % 2 else item
+                 for k, item in enumerate(instruments())]
+        assert any(type(item) is subclass for item in mixed)
+        assert_same(getattr(rates, batch)(mixed, ctx), expected)
+
+    @pytest.mark.parametrize("position", [0, 2, 4], ids=["first", "middle", "last"])
+    @pytest.mark.parametrize("item, message", [
+        pytest.param(lambda cls, sub, other: None, "incompatible", id="none"),
+        pytest.param(lambda cls, sub, other: 3.5, "incompatible", id="number"),
+        pytest.param(lambda cls, sub, other: other(), "incompatible", id="other-kind"),
+        # A plain-class object with no native value: refused, never taken for a missing one.
+        pytest.param(lambda cls, sub, other: cls.__new__(cls), UNINITIALISED,
+                     id="uninitialised"),
+        pytest.param(lambda cls, sub, other: sub.__new__(sub), UNINITIALISED,
+                     id="uninitialised-subclass"),
+    ])
+    def test_a_bad_item_anywhere_is_refused_as_before(self, batch, single, instruments, context,
+                                                      subclass, other, position, item, message):
+        items = instruments()
+        plain = type(items[0])
+        items.insert(position, item(plain, subclass, other))
+        expected = f"{batch}(): incompatible function arguments" if message == "incompatible" \
+            else message
+        with pytest.raises(TypeError, match=f"^{re.escape(expected)}"):
+            getattr(rates, batch)(items, context())

@@ -204,3 +204,32 @@ def test_the_caller_may_change_the_context_while_a_valuation_runs():
         time.sleep(0.001)
     worker.join()
     assert result["accrued"] == expected
+
+
+def test_bonds_requoted_meanwhile_give_the_yield_of_one_of_their_quotes():
+    ctx = make_ctx(LATER_CTX_DATE, CAL)
+    quotes = (0.97, 1.02)
+
+    def thirty_year(quote):
+        return make_bond(maturity=datetime.date(2050, 1, 15), quote=quote, lag="1D")
+
+    either = {thirty_year(quote)._yield(ctx) for quote in quotes}
+    assert len(either) == 2
+    bonds = [thirty_year(quotes[0]) for _ in range(400)]
+    stop = threading.Event()
+
+    def requote():
+        while not stop.is_set():
+            for quote in quotes:
+                for bond in bonds:
+                    bond._set_quote(quote, rates.QuoteType.CLEAN_PRICE)
+
+    requoter = threading.Thread(target=requote)
+    requoter.start()
+    try:
+        # Every other bond, as a thread of a pool would take its half of a book.
+        results = [rates.yields(bonds[::2], ctx) for _ in range(ROUNDS)]
+    finally:
+        stop.set()
+        requoter.join()
+    assert all(set(got.tolist()) <= either for got in results)
