@@ -78,6 +78,16 @@ GLOBAL_FIT = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6, method=core.Calibrati
 # with today's betas, it has only the day's small residue left to fit and stays in yesterday's
 # valley.
 TAU_BOUNDS = (0.05, 100.0)  # the decay times a fit of the betas accepts, in years
+# A local refit only follows the valley it starts in. A run whose first search lands in a poor
+# one (the decay times swapped, say: the slope's decay beyond ten years and a hump's under one),
+# or a day that carries the refit into one, would keep it for the rest of the run, its
+# pricing errors growing to several times the quotes' noise (0.2 bp of face) and its zero
+# rates several bp off. A refit that prices worse than 1.5 times that noise therefore searches
+# again (from its own parameters), and takes the search's fit only when that prices at least
+# twice as well: a few per cent better is the day's noise choosing between valleys, and
+# switching on it would make the parameters jump.
+SEARCH_ABOVE_RMS_BP = 0.3
+SEARCH_BETTER_BY = 2.0
 ZERO_RATE_YEARS = (2, 10, 30)
 PARAMETER_NAMES = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
 # Days a task fits: a few long runs, so that the scheduler's cost per task stays small beside
@@ -120,11 +130,19 @@ def fit_day(day: str, rows: Sequence[QuoteRow],
             seed: Sequence[float] | None = None) -> dict[str, object]:
     """One day's fit, as a row of the result file: from `seed` (the day before's fit, its betas
     first refitted at its decay times) by the LOCAL method, or, without a seed or where that fit
-    fails, by the GLOBAL one."""
+    fails, by the GLOBAL one; a LOCAL fit that prices poorly gives way to a GLOBAL one that
+    prices far better."""
     if seed is None:
         return fit_day_by(day, rows, SEED, GLOBAL_FIT)
     row = fit_day_by(day, rows, betas_refitted(day, rows, seed), LOCAL_FIT)
-    return fit_day_by(day, rows, seed, GLOBAL_FIT) if row["error"] else row
+    if row["error"]:
+        return fit_day_by(day, rows, seed, GLOBAL_FIT)
+    if row["rms_error_bp"] <= SEARCH_ABOVE_RMS_BP:
+        return row
+    searched = fit_day_by(day, rows, tuple(row[name] for name in PARAMETER_NAMES), GLOBAL_FIT)
+    if searched["error"] or searched["rms_error_bp"] * SEARCH_BETTER_BY > row["rms_error_bp"]:
+        return row
+    return searched
 
 
 def betas_refitted(day: str, rows: Sequence[QuoteRow], seed: Sequence[float]) -> tuple[float, ...]:

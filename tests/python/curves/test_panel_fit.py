@@ -155,6 +155,23 @@ def test_a_refit_stays_in_the_valley_of_the_day_before(example, april_second):
     assert refit["tau1"] == pytest.approx(2.6, abs=0.1)
 
 
+@pytest.mark.parametrize("seed", [
+    pytest.param((0.03, 0.0, 0.0, 0.0, 20.0, 0.5), id="decay-times-swapped"),
+    pytest.param((0.0072, 0.0268, 0.0922, -0.0467, 21.5595, 0.8274), id="swapped-humps"),
+])
+def test_a_refit_in_a_poor_valley_searches_again(example, april_second, seed):
+    # From parameters in another valley the local refit stays in it, pricing the quotes five
+    # times worse than their noise; the day's fit searches and comes back near the true curve.
+    day, rows = april_second
+    local = example.fit_day_by(day, rows, example.betas_refitted(day, rows, seed),
+                               example.LOCAL_FIT)
+    fitted = example.fit_day(day, rows, seed)
+    assert local["rms_error_bp"] > 1.0
+    assert fitted["rms_error_bp"] < 0.3
+    assert fitted["beta0"] == pytest.approx(0.04763, abs=5e-4)
+    assert (fitted["tau1"], fitted["tau2"]) == pytest.approx((2.6, 11.0), abs=0.2)
+
+
 @pytest.mark.parametrize("taus, refitted", [
     pytest.param((2.934454023, 10.32605281), True, id="decay-times-kept"),
     pytest.param((2.934454023, 150.0), False, id="decay-time-past-100-years"),
