@@ -16,7 +16,7 @@ each day's fit starts from the day before's fitted parameters, as a desk refits 
 every morning (the LOCAL method, after the betas alone are fitted at the day before's decay
 times); the first day of a run, and a day whose refit fails, search over many starts instead
 (the GLOBAL method, on unweighted price errors, from a fixed seed or from the day before's
-fit). The results depend on the runs, not on how they are spread over the workers: --serial
+fit), and a day whose refit prices poorly searches too, keeping the better fit. The results depend on the runs, not on how they are spread over the workers: --serial
 fits the same runs one after the other and writes the same file.
 
 By default a LocalCluster of --workers single-threaded worker processes is started; give
