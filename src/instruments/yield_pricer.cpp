@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -157,6 +158,42 @@ Number YieldPricer::regular_price(const Number& yield_rate) const {
     const Number geometric = geometric_sum(v, yield_rate / n, count - 2);
     // Closed form of v^w (g (1 + v + ... + v^(N-1)) + v^(N-1)).
     return first_discount(v, yield_rate) * (g + g * v + geometric * g * v * v + pow(v, count - 1));
+}
+
+namespace {
+// v^k for a whole k >= 0, by repeated squaring, with the slope k v^(k-1) v' that pow gives: a
+// handful of multiplications where pow costs as much as the rest of a Newton step. The value
+// is within about k roundings of pow's, some 1e-14 of it at a few hundred periods, which moves
+// a solved yield by far less than the solve's tolerance.
+FirstOrder whole_power(const FirstOrder& v, double k) {
+    double power = 1.0;
+    double square = v.value;  // v^(2^i) at the i-th bit of k
+    for (auto bits = static_cast<std::uint64_t>(k); bits != 0; bits >>= 1) {
+        if ((bits & 1U) != 0) {
+            power *= square;
+        }
+        square *= square;
+    }
+    return {power, k * power / v.value * v.slope};
+}
+}  // namespace
+
+// The Newton solve's evaluation of regular periods: the price of the formula above with its
+// slope, v^(N-2) taken once and shared by the annuity and the redemption. The published price
+// (the double evaluation) keeps its own powers; this one may differ from it in the last bits,
+// and only the yield, never a price, is read from it.
+template <>
+FirstOrder YieldPricer::regular_price(const FirstOrder& yield_rate) const {
+    const double n = frequency_;
+    const double g = coupon_rate_ / n;
+    const FirstOrder period_rate = yield_rate / n;
+    const FirstOrder v = 1.0 / (period_rate + 1.0);
+    const FirstOrder before_last = whole_power(v, rows_ - 2);  // v^(N-2)
+    // 1 + v + ... + v^(N-3) by the branches of geometric_sum, the closed form from v^(N-2).
+    const FirstOrder geometric = v.value == 1.0 || std::abs(period_rate.value) < kSmallPeriodRate
+                                     ? geometric_sum(v, period_rate, rows_ - 2)
+                                     : (1 - before_last) / (1 - v);
+    return first_discount(v, yield_rate) * (g + g * v + geometric * g * v * v + before_last * v);
 }
 
 template <typename Number>

@@ -43,7 +43,9 @@ public:
     YieldPricer with_simple_first_fraction() const;
 
     double operator()(double yield_rate) const;
-    // The price, the same bit for bit, with its slope in the yield: a Newton step's two needs.
+    // The price with its slope in the yield, a Newton step's two needs. The price is the one
+    // above bit for bit, but on regular periods, where it shares its powers of the discount
+    // factor between the terms and may differ from it in the last bits.
     FirstOrder with_slope(double yield_rate) const;
     // The price with its first and second derivatives in the yield, from the same formula.
     SecondOrder with_derivatives(double yield_rate) const;

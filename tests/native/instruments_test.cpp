@@ -3,6 +3,7 @@
 // compounding frequency of periods that a schedule could never be built from.
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@
 #include "instruments/bond.hpp"
 #include "instruments/bond_schedule.hpp"
 #include "instruments/debt_instrument.hpp"
+#include "instruments/yield_pricer.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -31,6 +33,7 @@ using Calendar::DayCountMethod;
 using Calendar::HolidayCalendar;
 using date::year_month_day;
 using LinearInstruments::Bond;
+using LinearInstruments::YieldPricer;
 using test_support::expect_throw_message;
 using test_support::ymd;
 
@@ -312,6 +315,31 @@ TEST(InstrumentCopies, ACopyStartsWithAnEmptyCache) {
     EXPECT_EQ(rows.front().payment_date, ymd(2021, 4, 29));  // rolled back within April
     const auto original = bond.coupon_schedule(context(ymd(2021, 3, 1), HolidayCalendar{}));
     EXPECT_EQ(original.front().payment_date, ymd(2021, 4, 30));
+}
+
+// The Newton solve's price of regular periods works its powers of the discount factor out by
+// multiplication: it must stay the published price to rounding, with that price's own slope.
+TEST(YieldPricerSlope, RegularPeriodsMatchThePriceAndItsDerivative) {
+    struct Terms {
+        double coupon, frequency, first_fraction, rows;
+    };
+    // Two rows (no annuity left between), a 30-year semiannual bond, a century of months.
+    for (const Terms& terms : {Terms{0.05, 2, 0.4, 2}, Terms{0.0475, 2, 0.83, 60},
+                               Terms{0.03, 12, 0.5, 1200}, Terms{0.0, 1, 1.0, 7}}) {
+        const YieldPricer street = YieldPricer::regular_periods(terms.coupon, terms.frequency,
+                                                                terms.first_fraction, terms.rows);
+        for (const YieldPricer& pricer : {street, street.with_simple_first_fraction()}) {
+            // Negative, zero, either side of the small-rate form, ordinary and high yields.
+            for (const double yield_rate : {-0.05, -1e-5, 0.0, 1.9e-4, 2.1e-4, 0.045, 0.3}) {
+                SCOPED_TRACE("rows " + std::to_string(terms.rows) + " at " +
+                             std::to_string(yield_rate));
+                const auto at = pricer.with_slope(yield_rate);
+                const auto exact = pricer.with_derivatives(yield_rate);
+                EXPECT_NEAR(at.value, pricer(yield_rate), 1e-13 * std::abs(pricer(yield_rate)));
+                EXPECT_NEAR(at.slope, exact.first, 1e-10 * std::abs(exact.first));
+            }
+        }
+    }
 }
 
 }  // namespace

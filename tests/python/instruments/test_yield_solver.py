@@ -8,7 +8,7 @@ import math
 import re
 
 import pytest
-from hypothesis import assume, given, settings
+from hypothesis import assume, example, given, reject, settings
 from hypothesis import strategies as st
 
 from tarnbeck import rates
@@ -330,14 +330,25 @@ def test_simple_yield_round_trip(bond, yield_rate):
 # ---------------------------------------------------------------------------------------------
 # The Newton slope: the price's own derivative now, a central difference of two more prices
 # before. The yields must not move beyond rounding, and every solve the old slope finished must
-# still finish (and fail where it failed).
+# still finish (and fail where it failed). The solve evaluates the price its own way (its powers
+# multiplied out), and must still reach the yield of Newton's steps on the published price.
 
 
 DIVERGED, SLOW = "diverged", "slow"
 
 
-def old_solve(price, target):
-    """The solver as it was, step for step: central-difference slope with a 1e-6 bump."""
+def divide(numerator, denominator):
+    """numerator / denominator as a double divides, an infinity (or NaN) for a zero."""
+    if denominator != 0:
+        return numerator / denominator
+    if numerator == 0 or math.isnan(numerator):
+        return math.nan
+    return math.copysign(math.inf, numerator) * math.copysign(1, denominator)
+
+
+def newton_steps(price, slope, target):
+    """The solver's steps in Python: Newton from 5 % on `slope`(y), the step halved until the
+    price improves (at most 30 times, else taken whole), stopped within the price tolerance."""
     tol = 1e-9 * min(1.0, abs(target))
     y = 0.05
     error = price(y) - target
@@ -345,9 +356,9 @@ def old_solve(price, target):
     while True:
         if abs(error) < tol:
             return y
-        slope = (price(y + 1e-6) - price(y - 1e-6)) / 2e-6
-        step = error / slope if slope != 0 else math.copysign(math.inf, error) * math.copysign(
-            1, slope)
+        step = divide(error, slope(y))
+        if not math.isfinite(step):
+            return DIVERGED  # every trial lands on a yield that is no number
         trial_step = step
         trial_error = price(y - trial_step) - target
         better = lambda e: math.isfinite(e) and abs(e) < abs(error)  # noqa: E731
@@ -378,19 +389,47 @@ def pricer(ctx, terms):
     return price
 
 
-@settings(max_examples=300, deadline=None)
-@given(bond=bonds(), yield_rate=st.one_of(st.floats(-0.05, 0.3), st.floats(-1e-4, 1e-4)),
-       measure=st.sampled_from([YC.STREET, YC.CURRENT_YIELD, YC.SIMPLE_YIELD]))
-def test_yields_are_the_central_difference_solvers(bond, yield_rate, measure):
+def central_difference(price, ctx, terms):
+    """The slope the solver took before: two more prices, 1e-6 either side."""
+    return lambda yield_rate: (price(yield_rate + 1e-6) - price(yield_rate - 1e-6)) / 2e-6
+
+
+def exact_slope(price, ctx, terms):
+    """The slope of the bond's dirty price in its yield, the price's own derivative read from
+    its DV01 at a RATE quote; a slope that is no number rejects the example."""
+    priced = make_bond(**terms, quote=0.05, quote_type=QT.RATE)
+
+    def slope(yield_rate):
+        priced._set_quote(yield_rate, QT.RATE)
+        try:
+            return -priced.dv01(ctx) / 1e-4
+        except RuntimeError:
+            reject()
+    return slope
+
+
+def against_newton_steps(bond, yield_rate, measure, slope_of):
+    """For one drawn example: the bond's price function, its dirty price at `yield_rate`, what
+    Newton's steps on the slope `slope_of(price, ctx, terms)` make of that price (a yield, or
+    DIVERGED; a SLOW solve rejects the example), the bond quoted at that price, and the
+    context."""
     terms, market = bond
     terms = {**terms, "yield_calc_type": measure}
     ctx = make_ctx(market, CAL)
     price = pricer(ctx, terms)
     dirty = price(yield_rate)
     assume(math.isfinite(dirty))
-    old = old_solve(price, dirty)
-    assume(old is not SLOW)
-    bond_at_dirty = make_bond(**terms, quote=dirty, quote_type=QT.DIRTY_PRICE)
+    reference = newton_steps(price, slope_of(price, ctx, terms), dirty)
+    assume(reference is not SLOW)
+    return price, dirty, reference, make_bond(**terms, quote=dirty, quote_type=QT.DIRTY_PRICE), ctx
+
+
+@settings(max_examples=300, deadline=None)
+@given(bond=bonds(), yield_rate=st.one_of(st.floats(-0.05, 0.3), st.floats(-1e-4, 1e-4)),
+       measure=st.sampled_from([YC.STREET, YC.CURRENT_YIELD, YC.SIMPLE_YIELD]))
+def test_yields_are_the_central_difference_solvers(bond, yield_rate, measure):
+    price, dirty, old, bond_at_dirty, ctx = against_newton_steps(bond, yield_rate, measure,
+                                                                 central_difference)
     if old is DIVERGED:
         # The central-difference solve ran away; the solve on the price's own slope may still
         # find the yield, and then it reprices the quote.
@@ -410,3 +449,28 @@ def test_yields_are_the_central_difference_solvers(bond, yield_rate, measure):
     assert solved == pytest.approx(old, rel=0, abs=max(1e-12, 2 * tolerance(dirty) / slope))
     # Valued now: the yield comes from the stored pricer, the same number.
     assert bond_at_dirty._yield(ctx) == solved
+
+
+# A century of monthly coupons: the most periods whose powers the solve multiplies out.
+CENTURY_MONTHLY = ({"dated": D(2000, 1, 15), "maturity": D(2100, 1, 15), "coupon": 0.03,
+                    "pay_freq": "1M", "dcm": DCM.ACT_365F, "bdc": tdate.BDC.NO_ADJ},
+                   D(2000, 3, 1))
+
+
+@settings(max_examples=300, deadline=None)
+@given(bond=bonds(), yield_rate=st.one_of(st.floats(-0.05, 0.3), st.floats(-1e-4, 1e-4)),
+       measure=st.sampled_from(list(YC.__members__.values())))
+@example(bond=CENTURY_MONTHLY, yield_rate=-0.05, measure=YC.STREET)
+@example(bond=CENTURY_MONTHLY, yield_rate=0.3, measure=YC.TREASURY)
+@example(bond=CENTURY_MONTHLY, yield_rate=2e-5, measure=YC.STREET)
+def test_yields_are_newtons_root_of_the_published_price(bond, yield_rate, measure):
+    # The solve may work the price out its own way, but its yield is the one that Newton's
+    # steps on the published price and its exact slope reach, to 1e-12, and it fails where
+    # they fail.
+    _, _, expected, bond_at_dirty, ctx = against_newton_steps(bond, yield_rate, measure,
+                                                              exact_slope)
+    if expected is DIVERGED:
+        with pytest.raises(RuntimeError, match=re.escape(NO_CONVERGENCE)):
+            bond_at_dirty._yield(ctx)
+        return
+    assert bond_at_dirty._yield(ctx) == pytest.approx(expected, rel=0, abs=1e-12)
