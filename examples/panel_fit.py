@@ -114,7 +114,10 @@ def read_panel(path: Path, days: int | None = None) -> list[tuple[str, list[Quot
     return panel
 
 
-def instrument(row: QuoteRow) -> rates.Bill | rates.Bond:
+Instrument = rates.Bill | rates.Bond
+
+
+def instrument(row: QuoteRow) -> Instrument:
     kind, issue, maturity, coupon_pct, quote_type, quote = row
     issue_date, maturity_date = dt.date.fromisoformat(issue), dt.date.fromisoformat(maturity)
     quote_kind = rates.QuoteType.__members__[quote_type]
@@ -132,28 +135,34 @@ def fit_day(day: str, rows: Sequence[QuoteRow],
     first refitted at its decay times) by the LOCAL method, or, without a seed or where that fit
     fails, by the GLOBAL one; a LOCAL fit that prices poorly gives way to a GLOBAL one that
     prices far better."""
+    # The day's fits share its instruments, built and valued once.
+    instruments = [instrument(row) for row in rows]
     if seed is None:
-        return fit_day_by(day, rows, SEED, GLOBAL_FIT)
-    row = fit_day_by(day, rows, betas_refitted(day, rows, seed), LOCAL_FIT)
+        return fit_day_by(day, rows, SEED, GLOBAL_FIT, instruments=instruments)
+    start = betas_refitted(day, rows, seed, instruments=instruments)
+    row = fit_day_by(day, rows, start, LOCAL_FIT, instruments=instruments)
     if row["error"]:
-        return fit_day_by(day, rows, seed, GLOBAL_FIT)
+        return fit_day_by(day, rows, seed, GLOBAL_FIT, instruments=instruments)
     if row["rms_error_bp"] <= SEARCH_ABOVE_RMS_BP:
         return row
-    searched = fit_day_by(day, rows, tuple(row[name] for name in PARAMETER_NAMES), GLOBAL_FIT)
+    searched = fit_day_by(day, rows, tuple(row[name] for name in PARAMETER_NAMES), GLOBAL_FIT,
+                          instruments=instruments)
     if searched["error"] or searched["rms_error_bp"] * SEARCH_BETTER_BY > row["rms_error_bp"]:
         return row
     return searched
 
 
-def betas_refitted(day: str, rows: Sequence[QuoteRow], seed: Sequence[float]) -> tuple[float, ...]:
+def betas_refitted(day: str, rows: Sequence[QuoteRow], seed: Sequence[float], *,
+                   instruments: Sequence[Instrument] | None = None) -> tuple[float, ...]:
     """`seed` with its betas fitted to the day's quotes and its decay times kept; `seed` itself
-    where those times are outside what such a fit accepts or the fit fails."""
+    where those times are outside what such a fit accepts or the fit fails. `instruments`: the
+    rows' instruments, when already built."""
     taus = (seed[4], seed[5])
     if not all(TAU_BOUNDS[0] <= tau <= TAU_BOUNDS[1] for tau in taus):
         return tuple(seed)
     config = core.CalibrationConfig(MAX_EVALUATIONS, 1e-6, method=core.CalibrationMethod.GLOBAL,
                                     weights="none", fixed_taus=taus)
-    ctx, _, curve = day_curve(day, rows, seed, config)
+    ctx, _, curve = day_curve(day, rows, seed, config, instruments)
     try:
         model = curve.fit_report(ctx).model
     except RuntimeError:
@@ -162,20 +171,23 @@ def betas_refitted(day: str, rows: Sequence[QuoteRow], seed: Sequence[float]) ->
 
 
 def day_curve(day: str, rows: Sequence[QuoteRow], seed: Sequence[float],
-              config: core.CalibrationConfig):
-    """The day's context, its instruments and their curve from `seed`, not yet fitted."""
+              config: core.CalibrationConfig, instruments: Sequence[Instrument] | None = None):
+    """The day's context, its instruments (those given, or built from the rows) and their curve
+    from `seed`, not yet fitted."""
     market_date = dt.date.fromisoformat(day)
     ctx = core.EvaluationContext(market_date, config)
     ctx.set_calendars({CALENDAR: tdate.HolidayCalendar()})
-    instruments = [instrument(row) for row in rows]
+    if instruments is None:
+        instruments = [instrument(row) for row in rows]
     curve = rates.NSSBondCurve("GOV", market_date, rates.NielsonSiegelSvenssonModel(*seed), DCM,
                                instruments, DISCOUNTING)
     return ctx, instruments, curve
 
 
 def fit_day_by(day: str, rows: Sequence[QuoteRow], seed: Sequence[float],
-               config: core.CalibrationConfig) -> dict[str, object]:
-    ctx, instruments, curve = day_curve(day, rows, seed, config)
+               config: core.CalibrationConfig, *,
+               instruments: Sequence[Instrument] | None = None) -> dict[str, object]:
+    ctx, instruments, curve = day_curve(day, rows, seed, config, instruments)
     market_date = dt.date.fromisoformat(day)
     result: dict[str, object] = {"date": day}
     # 29 February has no anniversary in most years: its horizons end on 28 February.
