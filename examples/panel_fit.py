@@ -19,9 +19,11 @@ times); the first day of a run, and a day whose refit fails, search over many st
 fit), and a day whose refit prices poorly searches too, keeping the better fit. The results depend on the runs, not on how they are spread over the workers: --serial
 fits the same runs one after the other and writes the same file.
 
-By default a LocalCluster of --workers single-threaded worker processes is started; give
---scheduler ADDRESS to use a running cluster instead (its workers need tarnbeck installed).
---serial fits in this process without Dask. Run from the repository root:
+By default a LocalCluster of --workers single-threaded worker processes is started (forked
+from this process on Linux, so that they start with its modules imported) while this process
+reads the panel, and stopped while it writes the outputs; give --scheduler ADDRESS to use a
+running cluster instead (its workers need tarnbeck installed). --serial fits in this process
+without Dask. Run from the repository root:
 
     PYTHONPATH=build/dev MPLBACKEND=Agg .venv/bin/python examples/panel_fit.py --workers 2
 
@@ -39,8 +41,10 @@ import datetime as dt
 import gzip
 import math
 import pickle
+import sys
 import time
-from collections.abc import Iterable, Sequence
+from collections.abc import Callable, Iterable, Sequence
+from concurrent.futures import ThreadPoolExecutor
 from itertools import groupby
 from pathlib import Path
 
@@ -239,29 +243,94 @@ def chunks(panel: Sequence, size: int) -> list[Sequence]:
     return [panel[start:start + size] for start in range(0, len(panel), size)]
 
 
-def fit_on_dask(panel, chunk_days: int, workers: int, scheduler: str | None):
-    """The fits, in day order, and the seconds they took once the cluster was up and warm."""
+def start_dask(workers: int, scheduler: str | None):
+    """A client of the running scheduler at `scheduler` or, without one, of a new LocalCluster
+    of `workers` single-threaded worker processes, once its workers are up; and the local
+    cluster (None for a running one)."""
+    import dask
     from dask.distributed import Client, LocalCluster
 
     if scheduler:
-        cluster, client = None, Client(scheduler)
-    else:
+        client = Client(scheduler)
+        client.wait_for_workers(1)
+        return client, None
+    # Workers forked from this process start with tarnbeck, NumPy and Dask already imported,
+    # where spawned ones (Dask's default) import them all again, each on its own: on a machine
+    # of two cores that took longer than the fits save. Forking is safe on Linux alone (on macOS
+    # system libraries refuse it), so other systems keep the default.
+    method = "fork" if sys.platform.startswith("linux") else \
+        dask.config.get("distributed.worker.multiprocessing-method")
+    with dask.config.set({"distributed.worker.multiprocessing-method": method}):
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                dashboard_address=None)
-        client = Client(cluster)
     try:
-        client.wait_for_workers(1 if scheduler else workers)
-        # Each worker fits one day first: the imports and first calls are not the fits' cost.
+        client = Client(cluster)
+        client.wait_for_workers(workers)
+    except BaseException:
+        cluster.close()
+        raise
+    return client, cluster
+
+
+def stop_dask(client, cluster) -> None:
+    client.close()
+    if cluster is not None:
+        cluster.close()
+
+
+def pickled_runs(panel, chunk_days: int) -> list[bytes]:
+    """The runs of `chunk_days` consecutive days that fit_run fits, one task each."""
+    return [pickle.dumps(run) for run in chunks(panel, chunk_days)]
+
+
+def fit_on_client(client, runs: Sequence[bytes],
+                  meanwhile: Callable[[], object] = lambda: None) -> list[dict[str, object]]:
+    """The fits of the pickled runs on the client's workers, in day order; `meanwhile` runs in
+    this thread while the workers fit."""
+    futures = client.map(fit_run, runs, pure=False)
+    meanwhile()
+    return [row for rows in client.gather(futures) for row in pickle.loads(rows)]
+
+
+def fit_on_dask(panel, chunk_days: int, workers: int, scheduler: str | None):
+    """The fits, in day order, and the seconds they took once the cluster was up and warm."""
+    client, cluster = start_dask(workers, scheduler)
+    try:
+        # Each worker fits one day first: its first calls are not the fits' cost.
         client.run(fit_days, panel[:1])
         start = time.perf_counter()
-        runs = [pickle.dumps(run) for run in chunks(panel, chunk_days)]
-        futures = client.map(fit_run, runs, pure=False)
-        results = [row for rows in client.gather(futures) for row in pickle.loads(rows)]
+        results = fit_on_client(client, pickled_runs(panel, chunk_days))
         return results, time.perf_counter() - start
     finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
+        stop_dask(client, cluster)
+
+
+class BackgroundDask:
+    """start_dask and stop_dask in a thread of their own, so that a local cluster's workers start
+    while this thread reads the panel and stop while it writes the outputs. Leaving the block
+    waits for the stop."""
+
+    def __init__(self, workers: int, scheduler: str | None) -> None:
+        self._thread = ThreadPoolExecutor(1, thread_name_prefix="dask-start-stop")
+        self._started = self._thread.submit(start_dask, workers, scheduler)
+        self._stopped = None
+
+    def __enter__(self) -> BackgroundDask:
+        return self
+
+    def client(self):
+        """The client, once its workers are up."""
+        return self._started.result()[0]
+
+    def stop(self) -> None:
+        if self._stopped is None:
+            self._stopped = self._thread.submit(lambda: stop_dask(*self._started.result()))
+
+    def __exit__(self, kind, error, traceback) -> None:
+        self.stop()
+        self._thread.shutdown()
+        if error is None:
+            self._stopped.result()
 
 
 def beta0_moves(results: Sequence[dict[str, object]]) -> tuple[float, float]:
@@ -285,9 +354,14 @@ def write_results(results: Iterable[dict[str, object]], path: Path) -> None:
                              for key, value in row.items()})
 
 
-def draw_chart(results: Sequence[dict[str, object]], path: Path) -> None:
-    import matplotlib.pyplot as plt
+def pyplot():
+    import matplotlib.pyplot
 
+    return matplotlib.pyplot
+
+
+def draw_chart(results: Sequence[dict[str, object]], path: Path) -> None:
+    plt = pyplot()
     fitted = [row for row in results if not row["error"]]
     days = [dt.date.fromisoformat(str(row["date"])) for row in fitted]
     figure, axes = plt.subplots(figsize=(10, 5))
@@ -304,6 +378,20 @@ def draw_chart(results: Sequence[dict[str, object]], path: Path) -> None:
     plt.close(figure)
 
 
+def report(results: Sequence[dict[str, object]], seconds: float, where: str,
+           output: Path) -> None:
+    """Prints how long the fits took and how far beta0 moved, and writes the outputs."""
+    failed = [row for row in results if row["error"]]
+    print(f"{len(results)} days fitted {where} in {seconds:.1f} s "
+          f"({seconds / len(results) * 1e3:.2f} ms a day); {len(failed)} fits failed")
+    largest, median = beta0_moves(results)
+    print(f"beta0 moves from one day to the next by at most {largest:.1f} bp "
+          f"(median {median:.1f} bp)")
+    write_results(results, output / "panel_fit.csv")
+    draw_chart(results, output / "panel_zero_rates.png")
+    print(f"wrote {output / 'panel_fit.csv'} and {output / 'panel_zero_rates.png'}")
+
+
 def main(argv: list[str] | None = None) -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--data", type=Path, default=DATA_FILE)
@@ -316,24 +404,26 @@ def main(argv: list[str] | None = None) -> None:
     parser.add_argument("--serial", action="store_true", help="fit here, without Dask")
     args = parser.parse_args(argv)
 
-    panel = read_panel(args.data, args.days)
     if args.serial:
+        panel = read_panel(args.data, args.days)
         start = time.perf_counter()
         results = fit_serially(panel, args.chunk_days)
         seconds = time.perf_counter() - start
-        where = "in this process"
-    else:
-        results, seconds = fit_on_dask(panel, args.chunk_days, args.workers, args.scheduler)
+        report(results, seconds, "in this process", args.output)
+        return
+    with BackgroundDask(args.workers, args.scheduler) as background:
+        panel = read_panel(args.data, args.days)
+        runs = pickled_runs(panel, args.chunk_days)
+        try:
+            client = background.client()
+            start = time.perf_counter()
+            # This process would only wait while the workers fit: it loads the chart's library.
+            results = fit_on_client(client, runs, meanwhile=pyplot)
+            seconds = time.perf_counter() - start
+        finally:
+            background.stop()
         where = f"on {args.scheduler}" if args.scheduler else f"on {args.workers} local workers"
-    failed = [row for row in results if row["error"]]
-    print(f"{len(results)} days fitted {where} in {seconds:.1f} s "
-          f"({seconds / len(results) * 1e3:.2f} ms a day); {len(failed)} fits failed")
-    largest, median = beta0_moves(results)
-    print(f"beta0 moves from one day to the next by at most {largest:.1f} bp "
-          f"(median {median:.1f} bp)")
-    write_results(results, args.output / "panel_fit.csv")
-    draw_chart(results, args.output / "panel_zero_rates.png")
-    print(f"wrote {args.output / 'panel_fit.csv'} and {args.output / 'panel_zero_rates.png'}")
+        report(results, seconds, where, args.output)
 
 
 if __name__ == "__main__":
