@@ -80,6 +80,35 @@ def test_two_workers_write_what_one_process_writes(fitted):
     assert (distributed / "panel_zero_rates.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
+def unreadable_panel(panel, folder):
+    return folder / "missing.csv.gz", "FileNotFoundError"
+
+
+def panel_with_a_bad_date(panel, folder):
+    """The panel with one maturity date that no worker can read."""
+    with gzip.open(panel / "panel_quotes.csv.gz", "rt") as handle:
+        text = handle.read()
+    path = folder / "bad_date.csv.gz"
+    with gzip.open(path, "wt") as handle:
+        handle.write(text.replace("2015-04-02", "2015-04-32", 1))
+    return path, "ValueError: day is out of range for month"
+
+
+@pytest.mark.parametrize("make_data", [unreadable_panel, panel_with_a_bad_date],
+                         ids=["panel read while the cluster starts", "task failing on a worker"])
+def test_a_failure_ends_the_run_with_its_error(panel, tmp_path, make_data):
+    """The cluster starts and stops in a thread of its own beside the main work: a failure still
+    ends the run, with the failure's own error, and leaves no output behind."""
+    data, error = make_data(panel, tmp_path)
+    completed = subprocess.run([sys.executable, str(EXAMPLE), "--data", str(data), "--output",
+                                str(tmp_path), "--workers", "2", "--chunk-days", "5"],
+                               env={**os.environ, "MPLBACKEND": "Agg"}, capture_output=True,
+                               text=True, timeout=120)
+    assert completed.returncode == 1
+    assert completed.stderr.splitlines()[-1].startswith(error)
+    assert not (tmp_path / "panel_fit.csv").exists()
+
+
 def test_every_day_recovers_its_true_curve(panel, fitted):
     distributed, _, _ = fitted
     with gzip.open(panel / "panel_truth.csv.gz", "rt", newline="") as handle:
