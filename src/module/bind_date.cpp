@@ -14,6 +14,7 @@
 #include "module/docs_date.hpp"
 #include "module/market_calendar.hpp"
 #include "module/pickling.hpp"
+#include "module/plain_instances.hpp"
 
 namespace py = pybind11;
 
@@ -96,17 +97,34 @@ void bind_market_calendar(py::module_& m) {
           py::arg("start_year"), py::arg("end_year"));
 }
 
+// Its three class arguments, registered above, are read without pybind11's lookup of their
+// classes: the lookups were most of what the call cost beyond a call of the same arguments.
 void bind_add_tenor(py::module_& m) {
-    m.def("add_tenor", &add_tenor, docs::kAddTenor, py::arg("date"), py::arg("tenor"),
-          py::arg("calendar"), py::arg("bdc"), py::pos_only());
+    using Calendar::BusinessDayConvention;
+    using Calendar::HolidayCalendar;
+    record_plain_class<Tenor>();
+    record_plain_class<HolidayCalendar>();
+    record_plain_class<BusinessDayConvention>();
+    m.def(
+        "add_tenor",
+        [](date::year_month_day day, PlainArgument<Tenor> tenor,
+           PlainArgument<HolidayCalendar> calendar, PlainArgument<BusinessDayConvention> bdc) {
+            return add_tenor(day, tenor, calendar, bdc);
+        },
+        docs::kAddTenor, py::arg("date"), py::arg("tenor"), py::arg("calendar"), py::arg("bdc"),
+        py::pos_only());
 }
 
-// The three-argument form: 30E/360 ISDA takes no maturity from a bare pair of dates.
+// The three-argument form: 30E/360 ISDA takes no maturity from a bare pair of dates. The day
+// count, registered above, is read without pybind11's lookup of its class.
 void bind_year_frac(py::module_& m) {
-    using YearFrac =
-        double (*)(date::year_month_day, date::year_month_day, Calendar::DayCountMethod);
-    m.def("year_frac", static_cast<YearFrac>(&Calendar::year_frac), docs::kYearFrac,
-          py::arg("start"), py::arg("end"), py::arg("dcm"), py::pos_only());
+    using Calendar::DayCountMethod;
+    record_plain_class<DayCountMethod>();
+    m.def(
+        "year_frac",
+        [](date::year_month_day start, date::year_month_day end,
+           PlainArgument<DayCountMethod> dcm) { return Calendar::year_frac(start, end, dcm); },
+        docs::kYearFrac, py::arg("start"), py::arg("end"), py::arg("dcm"), py::pos_only());
 }
 
 }  // namespace

@@ -18,40 +18,16 @@
 #include "instruments/debt_instrument.hpp"
 #include "module/array_adapters.hpp"
 #include "module/gil_release.hpp"
-#include "module/instance_state.hpp"
+#include "module/plain_instances.hpp"
 
 namespace tarnbeck {
 
-namespace sequence_detail {
-// The class bound for each kind, recorded at import; null until then, which sends every item
-// through pybind11's conversion.
-template <typename Instrument>
-inline PyTypeObject* plain_class = nullptr;
-
-template <typename Instrument>
-void record_plain_class() {
-    plain_class<Instrument> =
-        reinterpret_cast<PyTypeObject*>(pybind11::type::of<Instrument>().ptr());
-}
-}  // namespace sequence_detail
-
-// Called once while the module imports, after the instrument classes are registered.
+// Called once while the module imports, after the instrument classes are registered: an item
+// of exactly a kind's class then hands over its native value without pybind11's lookup.
 inline void prepare_instrument_sequences() {
-    sequence_detail::record_plain_class<LinearInstruments::Bond>();
-    sequence_detail::record_plain_class<LinearInstruments::Bill>();
-    sequence_detail::record_plain_class<LinearInstruments::DebtInstrument>();
-}
-
-// The native value of an item of exactly the class bound for the kind, whose __init__ has run;
-// nullptr for anything else. pybind11's conversion looks the class up in its type tables twice
-// an item, hashing the C++ type's name each time: about an eighth of a valued bond's yield, and
-// done with the GIL held, so that two threads valuing the halves of a book cannot overlap it.
-template <typename Instrument>
-const Instrument* plain_instance(pybind11::handle item) {
-    if (Py_TYPE(item.ptr()) != sequence_detail::plain_class<Instrument>) {
-        return nullptr;
-    }
-    return static_cast<const Instrument*>(constructed_value(item.ptr()));
+    record_plain_class<LinearInstruments::Bond>();
+    record_plain_class<LinearInstruments::Bill>();
+    record_plain_class<LinearInstruments::DebtInstrument>();
 }
 
 template <typename Instrument>

@@ -671,6 +671,42 @@ def test_registered_class_accepts_python_subclasses(no_hol):
     assert rolled == datetime.date(2024, 6, 3)
 
 
+class LocalTenor(tdate.Tenor):
+    pass
+
+
+class LocalConvention(tdate.BDC):
+    pass
+
+
+class LocalDayCount(tdate.DCM):
+    pass
+
+
+# add_tenor and year_frac read an argument of exactly its class directly and any other object
+# through pybind11's conversion: the two must read the same value. From 30 May 2024 a month
+# lands on Sunday 30 June; modified following goes back past the holiday on Friday 28 June.
+HOLIDAY = datetime.date(2024, 6, 28)
+CLASS_ARGUMENTS = {
+    "tenor": (lambda: tdate.Tenor("1M"), lambda: LocalTenor("1M")),
+    "calendar": (lambda: tdate.HolidayCalendar("H", [HOLIDAY]),
+                 lambda: LocalCalendar("H", [HOLIDAY])),
+    "bdc": (lambda: tdate.BDC.MODIFIED_FOLLOWING,
+            lambda: LocalConvention(int(tdate.BDC.MODIFIED_FOLLOWING))),
+    "dcm": (lambda: tdate.DCM.ACT_360, lambda: LocalDayCount(int(tdate.DCM.ACT_360))),
+}
+
+
+@pytest.mark.parametrize("subclassed", [None, *CLASS_ARGUMENTS])
+def test_class_arguments_read_alike_directly_and_through_subclasses(subclassed):
+    args = {name: (local if name == subclassed else plain)()
+            for name, (plain, local) in CLASS_ARGUMENTS.items()}
+    start = datetime.date(2024, 5, 30)
+    rolled = tdate.add_tenor(start, args["tenor"], args["calendar"], args["bdc"])
+    assert rolled == datetime.date(2024, 6, 27)
+    assert tdate.year_frac(start, rolled, args["dcm"]) == 28 / 360
+
+
 @pytest.mark.parametrize(
     "calendar", [None, "NO_HOL", tdate.Tenor("1D")], ids=["None", "name", "other-class"]
 )

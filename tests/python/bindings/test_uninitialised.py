@@ -160,6 +160,8 @@ def model():
                                              tdate.BDC.NO_ADJ), id="add_tenor-tenor"),
         pytest.param(lambda: tdate.add_tenor(DAY, tdate.Tenor("1M"), blank(tdate.HolidayCalendar),
                                              tdate.BDC.NO_ADJ), id="add_tenor-calendar"),
+        pytest.param(lambda: tdate.add_tenor(DAY, tdate.Tenor("1M"), tdate.HolidayCalendar(),
+                                             blank(tdate.BDC)), id="add_tenor-bdc"),
         pytest.param(lambda: tdate.year_frac(DAY, DAY, blank(tdate.DCM)), id="year_frac-dcm"),
         pytest.param(lambda: core.EvaluationContext(DAY, blank(core.CalibrationConfig)),
                      id="context-config"),
