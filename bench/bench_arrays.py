@@ -9,6 +9,9 @@ two threads, which the library lets run at once: every other bond to each thread
 memory valued at once) and a contiguous half each. TARGETS holds the most zero_rates and yields
 may take, the most zero_rates may take over the model's call, and the most the two threads over
 every other bond may take over one thread (wall time: a speed-up of at least 1.8 on two cores).
+Wall time on a shared machine measures the other processes too, so the part of one thread's call
+that holds the GIL (reading the list of bonds: two threads cannot overlap it) is also timed, in
+processor time, with the speed-up it leaves two threads by Amdahl's law.
 """
 
 from __future__ import annotations
@@ -117,6 +120,25 @@ def split_over_one(bonds, ctx, pool) -> float:
             common.per_call(lambda: rates.yields(bonds, ctx), 10, repeats=15))
 
 
+def refused_after_reading(bonds, ctx) -> None:
+    """Reads the list as rates.yields does, then stops: the errors name is checked after the
+    list is read and before any bond is valued."""
+    try:
+        rates.yields(bonds, ctx, errors="unread")
+    except ValueError:
+        pass
+
+
+def gil_held_share(bonds, ctx) -> float:
+    """The share of one thread's rates.yields spent reading the list, with the GIL held, in
+    processor time."""
+    reading = common.per_call(lambda: refused_after_reading(bonds, ctx), 10, repeats=15,
+                              clock=time.thread_time)
+    whole = common.per_call(lambda: rates.yields(bonds, ctx), 10, repeats=15,
+                            clock=time.thread_time)
+    return reading / whole
+
+
 def bond_rows(ctx) -> list[list[str]]:
     bonds = book(ctx)
     pool = ThreadPoolExecutor(2)
@@ -135,6 +157,12 @@ def bond_rows(ctx) -> list[list[str]]:
     ratio = split_over_one(bonds, ctx, pool)
     rows.append(["two threads over every other bond / one thread", f"{ratio:.2f}×",
                  TARGETS["every_other_bond"].cell(ratio)])
+    contiguous = (common.per_call(two_threads(bonds, ctx, pool, False), 10, repeats=15) /
+                  common.per_call(lambda: rates.yields(bonds, ctx), 10, repeats=15))
+    rows.append(["two threads over contiguous halves / one thread", f"{contiguous:.2f}×", ""])
+    share = gil_held_share(bonds, ctx)
+    rows.append(["reading the list (GIL held) / one thread's rates.yields",
+                 f"{share:.1%}, two threads ≤ {1 / (share + (1 - share) / 2):.2f}× faster", ""])
     pool.shutdown()
     return rows
 
