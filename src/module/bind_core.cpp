@@ -14,6 +14,7 @@
 #include "module/date_caster.hpp"
 #include "module/docs_core.hpp"
 #include "module/pickling.hpp"
+#include "module/plain_instances.hpp"
 
 namespace py = pybind11;
 
@@ -62,6 +63,8 @@ void bind_evaluation_context(py::module_& m) {
            const std::map<std::string, Calendar::HolidayCalendar>& calendars) {
             ctx.set_calendars(calendars);
         });
+    // A bond's valuations read their context argument without pybind11's lookup of the class.
+    record_plain_class<EvaluationContext>();
 }
 
 // The preset weights by the names Python gives them.

@@ -36,6 +36,7 @@
 #include "module/gil_release.hpp"
 #include "module/input_warnings.hpp"
 #include "module/pickling.hpp"
+#include "module/plain_instances.hpp"
 #include "module/public_names.hpp"
 #include "module/row_casters.hpp"
 
@@ -544,10 +545,13 @@ std::pair<double, QuoteType> quote_of(const DebtInstrument& instrument) {
 
 // A valued bond's yield, accrued interest and prices are found in place, the GIL kept, when its
 // lock is free and the work short (Quick says so by giving a value); otherwise (a fresh bond, a
-// busy lock, a long solve) Full does the call without the GIL.
+// busy lock, a long solve) Full does the call without the GIL. The bond and its context are
+// read without pybind11's lookup of their classes, a tenth of a valued bond's yield.
 template <std::optional<double> (Bond::*Quick)(const EvaluationContext&) const,
           double (Bond::*Full)(const EvaluationContext&) const>
-double valued_call(const Bond& bond, const EvaluationContext& ctx) {
+double valued_call(PlainArgument<Bond> self, PlainArgument<EvaluationContext> context) {
+    const Bond& bond = self;
+    const EvaluationContext& ctx = context;
     return quick_else_without_gil(
         ctx, [&] { return (bond.*Quick)(ctx); },
         [&](const EvaluationContext& copy) { return (bond.*Full)(copy); });

@@ -19,6 +19,8 @@ import tarnbeck
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
+from builders import CAL, bond_arguments, make_ctx
+
 MODULE_DOC = (
     "\n        Pybind11 example plugin\n        -----------------------\n\n"
     "        .. currentmodule:: tarnbeck\n\n        .. autosummary::\n"
@@ -705,6 +707,39 @@ def test_class_arguments_read_alike_directly_and_through_subclasses(subclassed):
     rolled = tdate.add_tenor(start, args["tenor"], args["calendar"], args["bdc"])
     assert rolled == datetime.date(2024, 6, 27)
     assert tdate.year_frac(start, rolled, args["dcm"]) == 28 / 360
+
+
+@pytest.mark.parametrize(
+    "context", [None, "CAL", core.CalibrationConfig(1, 0.1)], ids=["None", "name", "other-class"]
+)
+def test_valuations_reject_other_objects_as_context(context):
+    with pytest.raises(TypeError, match=NO_MATCH):
+        rates.Bond(*bond_arguments())._yield(context)
+
+
+class LocalContext(core.EvaluationContext):
+    pass
+
+
+class ValuedLocalBond(rates.Bond):
+    pass
+
+
+# A bond's valuations read a bond and a context of exactly their classes directly, and Python
+# subclasses of either through pybind11's conversion; the first call values the bond, the second
+# finds it valued.
+@pytest.mark.parametrize("subclassed", ["bond", "context"])
+@pytest.mark.parametrize("name", ["_yield", "_dirty_price", "_clean_price", "_accrued_interests"])
+def test_valuations_read_alike_directly_and_through_subclasses(name, subclassed):
+    market = datetime.date(2021, 3, 1)
+    terms = bond_arguments(quote=0.98)
+    expected = getattr(rates.Bond(*terms), name)(make_ctx(market, CAL))
+    bond = ValuedLocalBond(*terms) if subclassed == "bond" else rates.Bond(*terms)
+    ctx = make_ctx(market, CAL)
+    if subclassed == "context":
+        ctx = LocalContext(market, ctx.get_calibration_config())
+        ctx.set_calendars({CAL: tdate.HolidayCalendar()})
+    assert [getattr(bond, name)(ctx) for _ in range(2)] == [expected, expected]
 
 
 @pytest.mark.parametrize(

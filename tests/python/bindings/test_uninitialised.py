@@ -10,7 +10,7 @@ import pytest
 from tarnbeck import core, rates
 from tarnbeck import date as tdate
 
-from builders import make_bill, make_ctx, registered_classes
+from builders import make_bill, make_bond, make_ctx, registered_classes
 
 UNINITIALISED = (
     "This object is not initialised: it was made without its __init__ (or its __init__ failed)"
@@ -169,6 +169,9 @@ def model():
                      id="set_calendars-dict-value"),
         pytest.param(lambda: make_bill()._get_settlement_date(blank(core.EvaluationContext)),
                      id="settlement-context"),
+        pytest.param(lambda: make_bond()._yield(blank(core.EvaluationContext)), id="yield-context"),
+        pytest.param(lambda: make_bond()._dirty_price(blank(core.EvaluationContext)),
+                     id="dirty-price-context"),
         pytest.param(lambda: rates.NSSBondCurve("c", DAY, blank(rates.NielsonSiegelSvenssonModel),
                                                 tdate.DCM.ACT_365F, [make_bill()],
                                                 rates.DiscountingType.CONTINUOUS),
