@@ -13,6 +13,7 @@ load average is printed).
 from __future__ import annotations
 
 import importlib.util
+import json
 import os
 import subprocess
 import sys
@@ -41,15 +42,66 @@ def load_example():
 
 def whole_run(*options: str) -> float:
     """Seconds of one run of the example as a process, best of REPEATS."""
-    runs = []
+    return min(_run_example([str(EXAMPLE), *options])[0] for _ in range(REPEATS))
+
+
+# The example's steps, timed where main calls them: in the order they start with two workers.
+PHASES = {
+    "read_panel": "read the panel",
+    "start_dask": "import Dask, start the cluster (in another thread)",
+    "pickled_runs": "pickle the runs",
+    "fit_serially": "fit",
+    "fit_on_client": "fit on the workers",
+    "pyplot": "import matplotlib (with two workers: while they fit)",
+    "stop_dask": "stop the cluster (in another thread)",
+    "write_results": "write the CSV",
+    "draw_chart": "draw the chart",
+}
+# Runs the example with each of its PHASES timed, then prints when each started and ended.
+TIMED_EXAMPLE = """
+import importlib.util, json, sys, time
+source = importlib.util.spec_from_file_location("panel_fit", sys.argv[1])
+example = importlib.util.module_from_spec(source)
+source.loader.exec_module(example)
+stamps = {"imports": (None, time.perf_counter())}
+
+def timed(name, step):
+    def run(*args, **kwargs):
+        start = time.perf_counter()
+        try:
+            return step(*args, **kwargs)
+        finally:
+            stamps.setdefault(name, (start, time.perf_counter()))
+    return run
+
+for name in sys.argv[2].split(","):
+    if hasattr(example, name):
+        setattr(example, name, timed(name, getattr(example, name)))
+example.main(sys.argv[3:])
+print(json.dumps(stamps))
+"""
+
+
+def phases(*options: str) -> tuple[float, dict[str, tuple[float, float]]]:
+    """The fastest of REPEATS runs of the example with its phases timed: its seconds, and each
+    phase's start and end in seconds after the process started."""
+    seconds, started, printed = min(
+        _run_example(["-c", TIMED_EXAMPLE, str(EXAMPLE), ",".join(PHASES), *options])
+        for _ in range(REPEATS))
+    stamps = json.loads(printed.splitlines()[-1])
+    return seconds, {name: (0.0 if start is None else start - started, end - started)
+                     for name, (start, end) in stamps.items()}
+
+
+def _run_example(arguments: list[str]) -> tuple[float, float, str]:
+    """Runs the example (or a script around it) as a process: its seconds, the moment it was
+    started (time.perf_counter is the same clock in every process) and what it printed."""
     env = {**os.environ, "MPLBACKEND": "Agg"}
     with tempfile.TemporaryDirectory() as output:
-        for _ in range(REPEATS):
-            start = time.perf_counter()
-            subprocess.run([sys.executable, str(EXAMPLE), "--output", output, *options],
-                           env=env, check=True, capture_output=True)
-            runs.append(time.perf_counter() - start)
-    return min(runs)
+        start = time.perf_counter()
+        completed = subprocess.run([sys.executable, *arguments, "--output", output], env=env,
+                                   check=True, capture_output=True, text=True)
+        return time.perf_counter() - start, start, completed.stdout
 
 
 def main() -> None:
@@ -82,6 +134,25 @@ def main() -> None:
         f"Panel fits, {DAYS} days of 10 instruments, {chunk_days} days a task, wall time, best "
         f"of {REPEATS}; load average {load}",
         ["where", "ms a fit", "s in all", "× this process", "target"], rows)
+    print_phases()
+
+
+def print_phases() -> None:
+    """Where the time of the whole example goes, with --serial and on two local workers."""
+    runs = {"--serial": phases("--serial"), "2 local workers": phases("--workers", "2")}
+    rows = [["start Python, import the example (tarnbeck, NumPy)",
+             *(f"0.00–{steps['imports'][1]:.2f}" for _, steps in runs.values())]]
+    for name, text in PHASES.items():
+        cells = [f"{steps[name][0]:.2f}–{steps[name][1]:.2f}" if name in steps else ""
+                 for _, steps in runs.values()]
+        if any(cells):
+            rows.append([text, *cells])
+    rows.append(["exit", *(f"{max(end for _, end in steps.values()):.2f}–{seconds:.2f}"
+                           for seconds, steps in runs.values())])
+    load = ", ".join(f"{value:.1f}" for value in os.getloadavg())
+    common.print_table(
+        f"The whole example, phase by phase: seconds after the process started, from–to, in its "
+        f"fastest of {REPEATS} runs; load average {load}", ["phase", *runs], rows)
 
 
 def _timed(work) -> float:
