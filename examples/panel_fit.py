@@ -38,6 +38,7 @@ from __future__ import annotations
 import argparse
 import csv
 import datetime as dt
+import gc
 import gzip
 import math
 import pickle
@@ -260,6 +261,12 @@ def start_dask(workers: int, scheduler: str | None):
     # system libraries refuse it), so other systems keep the default.
     method = "fork" if sys.platform.startswith("linux") else \
         dask.config.get("distributed.worker.multiprocessing-method")
+    if method == "fork":
+        # As Python's documentation advises before a fork without exec: the objects made so far
+        # (the modules, mostly) leave the collector's care, so that the workers' collections do
+        # not write to the pages they share with this process, and neither this process's
+        # collections nor its teardown at exit go through them again.
+        gc.freeze()
     with dask.config.set({"distributed.worker.multiprocessing-method": method}):
         cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                dashboard_address=None)
