@@ -156,7 +156,7 @@ void bind_curve_analytics(py::class_<YieldCurve>& curve) {
              py::arg("instruments"), py::pos_only(), py::kw_only(), py::arg("tenors") = py::none());
 }
 
-void bind_bond_analytics(py::class_<Bond, LinearInstruments::DebtInstrument>& bond) {
+void bind_bond_analytics(BondClass& bond) {
     bond.def("modified_duration", bond_method(&LinearInstruments::modified_duration),
              docs::kModifiedDuration, py::arg("context"), py::pos_only())
         .def("macaulay_duration", bond_method(&LinearInstruments::macaulay_duration),

@@ -558,7 +558,7 @@ double valued_call(PlainArgument<Bond> self, PlainArgument<EvaluationContext> co
 }
 
 void bind_debt_instrument(py::module_& m) {
-    py::class_<DebtInstrument> instrument(m, "DebtInstrument", docs::kDebtInstrument);
+    DebtInstrumentClass instrument(m, "DebtInstrument", docs::kDebtInstrument);
     instrument.def("_get_issuer", &DebtInstrument::get_issuer, docs::kIssuer)
         .def("_get_currency", &DebtInstrument::get_currency, docs::kCurrency)
         .def("_get_issue_date", &DebtInstrument::get_issue_date, docs::kIssueDate)
@@ -635,7 +635,7 @@ Bill* new_bill(std::string issuer, std::string currency, date::year_month_day is
 }
 
 void bind_bill(py::module_& m) {
-    py::class_<Bill, DebtInstrument> bill(m, "Bill", docs::kBill);
+    BillClass bill(m, "Bill", docs::kBill);
     bill.def(py::init(&new_bill), docs::kBillInit, py::arg("issuer"), py::arg("currency"),
              py::arg("issue_date"), py::arg("maturity_date"), py::arg("bdc"), py::arg("dcm"),
              py::arg("calendar"), py::arg("quote"), py::arg("quote_type"), py::arg("face_value"),
@@ -718,7 +718,7 @@ Bond* new_bond(std::string issuer, std::string currency, date::year_month_day is
 }
 
 void bind_bond(py::module_& m) {
-    py::class_<Bond, DebtInstrument> bond(m, "Bond", docs::kBond);
+    BondClass bond(m, "Bond", docs::kBond);
     // The fifteen terms stay positional only; options follow as keywords.
     bond.def(py::init(&new_bond), docs::kBondInit, py::arg("issuer"), py::arg("currency"),
              py::arg("issue_date"), py::arg("dated_date"), py::arg("maturity_date"), py::arg("bdc"),

@@ -1,10 +1,11 @@
 #pragma once
 // A sequence of bonds (or bills) for a native loop that runs without the GIL: the native
-// instruments, and the Python objects themselves, held until the call returns, so that another
-// thread emptying the caller's list cannot destroy an instrument the loop is valuing. Any
-// sequence but str and bytes loads if every item is of the kind; anything else (None among
-// them) fails the call with TypeError, as any argument that does not convert.
-// prepare_instrument_sequences() records each kind's class once, at import.
+// instruments, kept alive by the loop's LoopInFlight until the call returns, so that another
+// thread emptying the caller's list cannot destroy an instrument the loop is valuing; the loop
+// holds no reference to their Python objects. Any sequence but str and bytes loads if every item
+// is of the kind; anything else (None among them) fails the call with TypeError, as any argument
+// that does not convert. prepare_instrument_sequences() records each kind's class once, at
+// import.
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "instruments/bond.hpp"
 #include "instruments/bond_batch.hpp"
 #include "instruments/debt_instrument.hpp"
+#include "instruments/instrument_lifetime.hpp"
 #include "module/array_adapters.hpp"
 #include "module/gil_release.hpp"
 #include "module/plain_instances.hpp"
@@ -33,7 +35,9 @@ inline void prepare_instrument_sequences() {
 template <typename Instrument>
 struct InstrumentSequence {
     std::vector<const Instrument*> items;
-    pybind11::tuple owners;
+    // From before the items are read until the call has returned (pybind11 makes and destroys
+    // an argument's caster with the GIL held).
+    LinearInstruments::LoopInFlight loop;
 };
 using BondSequence = InstrumentSequence<LinearInstruments::Bond>;
 using BillSequence = InstrumentSequence<LinearInstruments::Bill>;
@@ -90,30 +94,44 @@ public:
                          instrument_sequence_name<Instrument>::name);
 
     bool load(handle source, bool /*convert*/) {
+        // A list or a tuple is read in place: no copy, and no reference to its items.
+        if (PyList_CheckExact(source.ptr()) || PyTuple_CheckExact(source.ptr())) {
+            return read(source);
+        }
         if (!isinstance<sequence>(source) || isinstance<str>(source) || isinstance<bytes>(source)) {
             return false;
         }
-        auto owners = reinterpret_steal<tuple>(PySequence_Tuple(source.ptr()));
-        if (!owners) {
+        // Any other sequence is read once, through its own iteration, into a tuple.
+        auto items = reinterpret_steal<tuple>(PySequence_Tuple(source.ptr()));
+        if (!items) {
             PyErr_Clear();
             return false;
         }
-        std::vector<const Instrument*> items;
-        items.reserve(owners.size());
-        for (const handle item : owners) {
+        return read(items);
+    }
+
+private:
+    // The items of a list or a tuple. The length is read again at each step: a check below may
+    // run Python code (an object's __class__), which may shorten a list.
+    bool read(handle items) {
+        PyObject* const sequence = items.ptr();
+        value.items.clear();
+        value.items.reserve(static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence)));
+        for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(sequence); ++i) {
+            const handle item = PySequence_Fast_GET_ITEM(sequence, i);
             const Instrument* instrument = tarnbeck::plain_instance<Instrument>(item);
             if (instrument == nullptr) {
                 // A subclass, an object whose __init__ never ran or anything else: pybind11's
-                // conversion accepts or refuses it, with its own errors.
-                if (!isinstance<Instrument>(item)) {
+                // conversion accepts or refuses it, with its own errors. The item is held
+                // meanwhile, since the list may let go of it.
+                const auto held = reinterpret_borrow<object>(item);
+                if (!isinstance<Instrument>(held)) {
                     return false;
                 }
-                instrument = item.cast<const Instrument*>();
+                instrument = held.cast<const Instrument*>();
             }
-            items.push_back(instrument);
+            value.items.push_back(instrument);
         }
-        value.items = std::move(items);
-        value.owners = std::move(owners);
         return true;
     }
 };

@@ -1,7 +1,9 @@
 """Array entry points: curve queries over many dates, the NSS model over many times, and the
 yields and prices of many bonds, each element equal to the single call."""
 
+import collections
 import datetime
+import gc
 import math
 import os
 import re
@@ -390,3 +392,35 @@ class TestInstrumentItems:
             else message
         with pytest.raises(TypeError, match=f"^{re.escape(expected)}"):
             getattr(rates, batch)(items, context())
+
+    @pytest.mark.parametrize("container", [
+        list, tuple, collections.UserList,
+        pytest.param(type("BackwardList", (list,), {"__iter__": lambda self: reversed(self)}),
+                     id="list-with-its-own-iteration"),
+    ])
+    def test_any_sequence_reads_as_it_iterates(self, batch, single, instruments, context,
+                                               subclass, other, container):
+        ctx = context()
+        plain = instruments()
+        items = container(plain)
+        expected = [getattr(instrument, single)(ctx) for instrument in items]
+        assert_same(getattr(rates, batch)(items, ctx), expected)
+
+    def test_an_item_whose_check_empties_the_list_is_refused(self, batch, single, instruments,
+                                                            context, subclass, other):
+        """Checking an item that is no instrument may run its own code (its __class__), which
+        here empties the list being read: refused as any other wrong item, nothing read past
+        the end."""
+        items = instruments()
+
+        class Emptying:
+            @property
+            def __class__(self):
+                items.clear()
+                gc.collect()
+                return object
+
+        items.insert(1, Emptying())
+        with pytest.raises(TypeError, match=re.escape(f"{batch}(): incompatible function")):
+            getattr(rates, batch)(items, context())
+        assert items == []

@@ -1,6 +1,7 @@
 """Threads: instruments and curves shared by eight threads give the single-threaded results and
 never crash, and long valuations let other Python threads run."""
 
+import collections
 import datetime
 import functools
 import gc
@@ -170,13 +171,16 @@ def test_other_threads_run_during_a_long_valuation(prepare):
     assert gaps.max() < (end - start) / 2
 
 
-def test_the_caller_may_drop_its_bonds_while_the_loop_runs():
+@pytest.mark.parametrize("container", [list, collections.UserList])
+def test_the_caller_may_drop_its_bonds_while_the_loop_runs(container):
+    """The loop holds no reference to the bonds' Python objects: their native values must
+    outlive it all the same."""
     ctx = make_ctx(LATER_CTX_DATE, CAL)
     others = cold_book(50)
     expected = [bond._yield(ctx) for bond in others]
     # The daily bond's first valuation builds its long schedule, then fails: no street yield
     # compounds daily.
-    bonds = [long_schedule_bond(), *others]
+    bonds = container([long_schedule_bond(), *others])
     del others
     result = {}
     worker = threading.Thread(

@@ -2,7 +2,9 @@
 and key-rate durations on the curve's clock, each checked against the curve's own discount
 factors, and the fit report's labels, weights and residuals."""
 
+import collections.abc
 import datetime as dt
+import gc
 import math
 import pickle
 import re
@@ -369,6 +371,26 @@ class TestKeyRateDurations:
     def test_tenors_must_be_a_sequence(self):
         with pytest.raises(TypeError, match="tenors must be a sequence"):
             given_curve().key_rate_durations(curve_context(), instruments(), tenors="1Y")
+
+    def test_instruments_dropped_while_the_tenors_are_read_are_still_valued(self):
+        """The call reads its instruments, then the tenors, whose own code may drop the only
+        references to the instruments: their native values must outlive the call."""
+        expected = given_curve().key_rate_durations(curve_context(), instruments(),
+                                                    tenors=("1Y", "5Y"))
+        held = instruments()
+
+        class DroppingTenors(collections.abc.Sequence):
+            def __len__(self):
+                return 2
+
+            def __getitem__(self, index):
+                held.clear()
+                gc.collect()
+                return ("1Y", "5Y")[index]
+
+        table = given_curve().key_rate_durations(curve_context(), held, tenors=DroppingTenors())
+        assert held == []
+        assert np.array_equal(table, expected)
 
 
 def test_every_curve_answers_alike():
