@@ -3,9 +3,10 @@
 // may let go, holds a LoopInFlight from before it takes them until it has returned. An
 // instrument released through DestroyAfterLoops while loops are in flight is set aside, not
 // destroyed, until every loop that began before its release has returned; with no loop in
-// flight it is destroyed at once. Every call here (making, moving and destroying a LoopInFlight,
-// releasing an instrument) must be serialised by the caller: the module makes them all with the
-// GIL held, so none of this needs an atomic.
+// flight it is destroyed at once. A forked child forgets the loops of the threads it does not
+// have (they never end there). Every call here (making, moving and destroying a LoopInFlight,
+// releasing an instrument) must be serialised by the caller, and a fork made with none under
+// way: the module makes them all with the GIL held, so none of this needs an atomic.
 //
 // Why: the module's instruments are owned by their Python objects. A loop over a list that
 // held a reference to each of them wrote each reference count as it started and again as it

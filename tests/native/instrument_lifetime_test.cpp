@@ -1,10 +1,14 @@
 // Instruments released while loops are in flight: set aside until every loop that began before
 // the release has returned, destroyed at once when none is in flight.
 
+#include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "instruments/instrument_lifetime.hpp"
 
@@ -81,6 +85,36 @@ TEST(InstrumentLifetime, MovingHandsTheLoopOn) {
     EXPECT_EQ(destroyed, 0);
     other = LoopInFlight();
     EXPECT_EQ(destroyed, 1);
+}
+
+// In a child forked while another thread's loop is in flight, that loop never ends: an
+// instrument released there is destroyed at once, unless the forking thread's own loop may hold
+// it.
+TEST(InstrumentLifetime, AForkedChildForgetsTheLoopsOfItsMissingThreads) {
+    std::promise<void> begun;
+    std::promise<void> finish;
+    std::thread other([&begun, finished = finish.get_future()] {
+        const LoopInFlight loop;
+        begun.set_value();
+        finished.wait();
+    });
+    begun.get_future().wait();
+    std::optional<LoopInFlight> own(std::in_place);
+    const pid_t child = fork();
+    if (child == 0) {
+        int destroyed = 0;
+        probe(destroyed).reset();
+        const bool kept = destroyed == 0;  // this thread's own loop may hold it
+        own.reset();
+        _exit(kept && destroyed == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    own.reset();
+    finish.set_value();
+    other.join();
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
